@@ -218,13 +218,6 @@ bool frmModulo::gravaOutrasLinhas(DbConnection &db, QString *erro)
     return true;
 }
 
-void frmModulo::gravado()
-{
-    // The units as stored now, another workstation's included, and the
-    // next save's reference.
-    registroMostrado();
-}
-
 QSet<int> frmModulo::unidadesDaGrade() const
 {
     QSet<int> unidades;

@@ -36,7 +36,6 @@ protected:
     void aoGravar() override;
     bool ValidaDados() override;
     bool gravaOutrasLinhas(DbConnection &db, QString *erro) override;
-    void gravado() override;
     void preparaPesquisa(frmSearch &dlg) override;
 
 private slots:

@@ -37,6 +37,9 @@ const QString kCaption = QStringLiteral("Manutenção de Usuários/Senhas");
 const QString kTituloGravacao = QStringLiteral("Manutenção de Senhas");
 const QString kFalhaGravacao = QStringLiteral("Não foi possível gravar dados do usuário!");
 const QString kFalhaExclusao = QStringLiteral("Não foi possível excluir os dados!");
+const QString kSemFuncionario = QStringLiteral(
+    "Escolha o funcionário correspondente ao usuário!\nTodo usuário é de um funcionário: a pessoa que responde pelo "
+    "que for feito com ele.");
 const QString kSemAlterar = QStringLiteral("Você não tem permissão para alterar usuários!");
 const QString kDireitoAlem = QStringLiteral(
     "Este usuário tem permissões que você não tem: você não pode excluí-lo nem alterar o login, a situação ou a "
@@ -598,7 +601,11 @@ void frmSenha::salvaSenhaPropria()
 
 void frmSenha::salvaUsuario()
 {
-    auto recusa = [this](const QString &texto, QWidget *foco = nullptr) {
+    // The main database's hold on the user's employee (below), let go
+    // before any message, so that no workstation waits on an open box.
+    std::unique_ptr<Transacao> trPrincipal;
+    auto recusa = [this, &trPrincipal](const QString &texto, QWidget *foco = nullptr) {
+        trPrincipal.reset();
         Mensagens::show(this, QMessageBox::Information, kTituloGravacao, texto);
         if (foco)
             foco->setFocus();
@@ -618,6 +625,9 @@ void frmSenha::salvaUsuario()
         return recusa(QStringLiteral("Você não pode inativar o seu próprio usuário!"), cboCampo);
     if (!mSeguranca->Aberta())
         return recusa(kFalhaGravacao);
+    // Every user is somebody's: a new one is saved only with his employee.
+    if (mUsuario < 0 && DCFuncionario->BoundText().toInt() <= 0)
+        return recusa(kSemFuncionario, DCFuncionario);
 
     QString hash;
     if (mUsuario < 0) {
@@ -663,6 +673,36 @@ void frmSenha::salvaUsuario()
                                              "trabalho: abra o usuário de novo para vê-lo."));
             funcionario = guardado;
         }
+    }
+    if (mUsuario < 0 && funcionario <= 0)
+        return recusa(kSemFuncionario, DCFuncionario);
+    // An active user's employee is active, read in the main database with
+    // his row held until this save ends: an employee inactivated meanwhile
+    // from another workstation refuses the save, and one being inactivated
+    // waits for it and then finds this user.
+    DbConnection *principal = gConexao && gConexao->Aberta() ? gConexao->Ativa() : nullptr;
+    if (!inativo && funcionario > 0) {
+        if (!principal)
+            return recusa(kFalhaGravacao);
+        trPrincipal = std::make_unique<Transacao>(*principal);
+        const RecordsetPtr f =
+            trPrincipal->aberta()
+                ? principal->openRecordset(
+                      QStringLiteral("SELECT NOME, SITUACAO FROM FUNCIONARIO WHERE CODIGO=? WITH LOCK"), {funcionario})
+                : RecordsetPtr();
+        if (!f)
+            return recusa(QStringLiteral("Não foi possível ler o funcionário do usuário (outra estação de trabalho pode "
+                                         "estar gravando-o): nada foi gravado. Grave de novo."));
+        if (f->RecordCount() == 0)
+            return recusa(QStringLiteral("O funcionário do usuário não está mais cadastrado: nada foi gravado!"),
+                          DCFuncionario->isEnabled() ? DCFuncionario : nullptr);
+        f->MoveFirst();
+        if (SituacaoUsuario::de(f->value(1)) == SituacaoUsuario::Situacao::Inativo)
+            return recusa(QStringLiteral("O funcionário \"%1\" está inativo, e um usuário ativo é de um funcionário "
+                                         "ativo: ative o funcionário (Dados > Cadastro > Funcionário) ou grave o "
+                                         "usuário como inativo. Nada foi gravado.")
+                              .arg(f->value(0).toString().trimmed()),
+                          cboCampo);
     }
     if (!inativo && funcionario > 0) {
         const QString outro = db.scalar(QStringLiteral("SELECT FIRST 1 LOGIN FROM USUARIO WHERE FUNCIONARIO=? AND "
@@ -725,19 +765,20 @@ void frmSenha::salvaUsuario()
     }
     QString erro;
     const bool gravou = gravaPermissoes(db, codigo, &erro) && tr.confirma();
-    if (gravou && mModulos) {
-        for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext())
-            mModulos->setValue(QStringLiteral("PCOD"), codigo);
-        guardaCarregados();
-    }
-    // The loops moved the rows' cursor: back to the module shown.
-    AtualizaPermissoes(DLModulos->BoundText().toString());
-    if (!gravou)
+    trPrincipal.reset();
+    if (!gravou) {
+        // The loops moved the rows' cursor: back to the module shown.
+        AtualizaPermissoes(DLModulos->BoundText().toString());
         return recusa(QStringLiteral("Não foi possível atualizar as permissões de acesso!"));
+    }
 
     mUsuario = codigo;
-    // Shown as stored, another workstation's kept change included.
+    // Shown as stored, another workstation's kept change included (a right
+    // it gave too), and the next save's reference.
     mostraUsuario(codigo);
+    mCopia = false;
+    DCUsuarios->setBoundText(QVariant());
+    abreModulos(codigo);
     botDefinirSenha->setEnabled(true);
     DCUsuarios->setEnabled(true);
     recusa(QStringLiteral("Dados gravados com sucesso!"));

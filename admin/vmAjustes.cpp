@@ -520,6 +520,19 @@ bool vmAjustes::executaUniao(const Uniao &uniao, qint64 mantido, qint64 excluido
             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(p.tabela, p.coluna), {excluido});
         previa += QStringLiteral("\n  %1.%2: %3").arg(p.tabela, p.coluna, n.toString());
     }
+    // A donation moved to another donor loses its serology's sign-off in
+    // the database: the question says how many go back to the checker.
+    if (uniao.tabela == QLatin1String("DOADOR")) {
+        const int assinadas = db->scalar(QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE DOADOR=? AND "
+                                                        "SOROLOGIA_CONFERENTE > 0"),
+                                         {excluido})
+                                  .toInt();
+        if (assinadas > 0)
+            previa += QStringLiteral("\n\nDoações do doador excluído com a sorologia conferida: %1. Ao passarem ao "
+                                     "doador mantido, elas perdem a conferência (o que fica registrado), e a "
+                                     "sorologia de cada uma é digitada e conferida de novo.")
+                          .arg(assinadas);
+    }
     const auto resposta = Mensagens::show(nullptr, QMessageBox::NoIcon, uniao.tituloPergunta,
                                           previa + QStringLiteral("\n\n") + uniao.pergunta + QLatin1Char('\n')
                                               + kAviso,
@@ -709,19 +722,30 @@ void vmAjustes::DoacaoUpdate()
     }
     const qint64 numero = mModel.numero(QStringLiteral("DoacaoNumero"));
     const QString nova = mView ? mView->cboDoacaoSituacao->currentText() : QString();
-    bool achou = false;
-    const QVariant atual = db->scalar(QStringLiteral("SELECT FASE FROM DOACAO WHERE NUMERO=?"), {numero}, &achou);
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT FASE, COALESCE(SOROLOGIA_CONFERENTE, 0) FROM DOACAO WHERE NUMERO=?"), {numero});
     const QString semDoacao = QStringLiteral("Nenhuma doação encontrada com o número %1!").arg(numero);
-    if (!achou || !atual.isValid()) {
+    if (!rs || rs->Eof()) {
         informa(titulo, semDoacao);
         return;
     }
+    rs->MoveFirst();
+    const QVariant atual = rs->value(0);
+    // The database takes the serology's sign-off away from a donation set
+    // back before its conference: the question says so beforehand.
+    const QString assinada =
+        rs->value(1).toInt() > 0
+            ? QStringLiteral("\n\nA sorologia desta doação está conferida: a volta a uma situação anterior à "
+                             "conferência retira a conferência (o que fica registrado), e a sorologia é digitada e "
+                             "conferida de novo.")
+            : QString();
     const auto resposta = Mensagens::show(
         nullptr, QMessageBox::Question, QStringLiteral("Alteração da Situação da Doação"),
         QStringLiteral("Deseja realmente alterar a Situação da doação: \n\nNúmero: %1\nDoador: %2\n"
                        "Situação atual: %3\nNova situação: %4")
-            .arg(numero)
-            .arg(mView ? mView->labDoacaoDoador->text() : QString(), texto(atual), nova),
+                .arg(numero)
+                .arg(mView ? mView->labDoacaoDoador->text() : QString(), texto(atual), nova)
+            + assinada,
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (resposta != QMessageBox::Yes)
         return;

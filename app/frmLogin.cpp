@@ -2,6 +2,7 @@
 
 #include "session/AdministradorPessoa.h"
 #include "session/Conexao.h"
+#include "platform/db/DbConnection.h"
 #include "session/IniKeys.h"
 #include "session/NomeDaUnidade.h"
 #include "app/MainMod.h"
@@ -363,13 +364,35 @@ void frmLogin::confereUsuario(const RecordsetPtr &rs)
         recusa(QStringLiteral("Senha inválida, tente novamente!"), txtPassword);
         return;
     }
+    // One person is one employee: a user whose employee is inactive is
+    // somebody who no longer works here. The administrator, who sets that
+    // right, is let in.
+    const int codigo = rs->value(QStringLiteral("CODIGO")).toInt();
+    if (codigo != UsuarioAdministrador && funcionarioInativo(rs->value(QStringLiteral("FUNCIONARIO")).toInt())) {
+        recusa(QStringLiteral("O funcionário deste usuário está inativo, consulte o Administrador do sistema!"),
+               txtUserName);
+        return;
+    }
     mAceito = std::make_unique<Aceito>();
-    mAceito->codigo = rs->value(QStringLiteral("CODIGO")).toInt();
+    mAceito->codigo = codigo;
     if (conferencia == SenhaUsuario::Conferencia::AceitaRefazer)
         refazHash(mAceito->codigo, armazenada);
     mAceito->nome = rs->value(QStringLiteral("NOME")).toString();
     const QVariant funcionario = rs->value(QStringLiteral("FUNCIONARIO"));
     mAceito->funcionario = funcionario.isNull() ? 0 : funcionario.toInt();
+}
+
+bool frmLogin::funcionarioInativo(int funcionario)
+{
+    if (funcionario <= 0 || !gConexao || !gConexao->Aberta())
+        return false;
+    const RecordsetPtr rs = gConexao->Ativa()->openRecordset(
+        QStringLiteral("SELECT SITUACAO FROM FUNCIONARIO WHERE CODIGO=?"), {funcionario});
+    if (!rs || rs->RecordCount() == 0)
+        return false;
+    rs->MoveFirst();
+    // Only one stored inactive: an older site's empty situation lets in.
+    return SituacaoUsuario::de(rs->value(0)) == SituacaoUsuario::Situacao::Inativo;
 }
 
 void frmLogin::avisaDono()

@@ -79,6 +79,9 @@ private:
     /** Names each unit listed as its settings do (NomeDaUnidade). */
     void nomeiaUnidades(const RecordsetPtr &rs);
     void confereUsuario(const RecordsetPtr &rs);
+    /** Whether the main database holds employee funcionario as inactive
+     *  (false for none, one it does not hold, or one of no situation). */
+    static bool funcionarioInativo(int funcionario);
     /** Stores the Argon2id hash of the typed password in place of an older form. */
     void refazHash(int codigo, const QString &armazenada);
     void carregaPermissao(const RecordsetPtr &rs);

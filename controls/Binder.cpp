@@ -35,8 +35,10 @@ const QString kFormatoData = QStringLiteral("dd/MM/yyyy");
 // is written back as it was read (no new encoding).
 const char *const kBytesImagem = "zelboBytesImagem";
 const char *const kChaveImagem = "zelboChaveImagem";
-/** The text a box was given by the last load. */
+/** The text a box was given by the last load, and the value it showed (in a
+ *  one-item list, so that a NULL is kept too). */
 const char *const kTextoMostrado = "zelboTextoMostrado";
+const char *const kValorMostrado = "zelboValorMostrado";
 // Kept on the control by liga(): the field, and the caption the window gave.
 const char *const kCampoLigado = "zelboCampoLigado";
 const char *const kLegendaDada = "zelboLegenda";
@@ -129,11 +131,8 @@ QString textoDoControle(QWidget *w, bool *vazio)
         texto = le->text();
         *vazio = CaixaMascarada::vazia(le);
         // A box with a validator stores its text as the box completes it
-        // when left: a save with the focus still in it stores the same. A
-        // text as loaded is no one's change: it is left as stored, never
-        // written back completed over another workstation's.
-        const QVariant mostrado = le->property(kTextoMostrado);
-        if (le->validator() && !le->hasAcceptableInput() && !(mostrado.isValid() && mostrado.toString() == texto))
+        // when left: a save with the focus still in it stores the same.
+        if (le->validator() && !le->hasAcceptableInput())
             le->validator()->fixup(texto);
         return texto;
     }
@@ -457,6 +456,15 @@ void Binder::desliga(QWidget *controle)
     mLigacoes.removeIf([controle](const Ligacao &l) { return l.controle == controle || !l.controle; });
 }
 
+bool Binder::editada(const QWidget *controle)
+{
+    const auto *caixa = qobject_cast<const QLineEdit *>(controle);
+    if (!caixa)
+        return true;
+    const QVariant mostrado = caixa->property(kTextoMostrado);
+    return !mostrado.isValid() || mostrado.toString() != caixa->text();
+}
+
 QString Binder::campo(const QWidget *controle) const
 {
     for (const Ligacao &l : mLigacoes)
@@ -524,6 +532,8 @@ void Binder::mostra(const Ligacao &l, const Field &f) const
         return;
     }
     mostraTexto(w, f.isValid() ? textoDe(f, v, l.formato) : QString());
+    if (qobject_cast<QLineEdit *>(w))
+        w->setProperty(kValorMostrado, f.isValid() ? QVariant(QVariantList{v}) : QVariant());
 }
 
 bool Binder::carrega(QString *erro)
@@ -599,6 +609,17 @@ bool Binder::valorDo(const Ligacao &l, const Field &f, QVariant *valor, bool *gr
             *valor = bytes;
         }
         return true;
+    }
+    // A box left as its load showed it is no one's change: it keeps the value
+    // it showed, never rewritten where the box shows less than the field
+    // holds (a day under a month), nor completed over another
+    // workstation's; an edit a refused save left in the row goes.
+    if (qobject_cast<QLineEdit *>(w) && !editada(w)) {
+        const QVariantList mostrado = w->property(kValorMostrado).toList();
+        if (!mostrado.isEmpty()) {
+            *valor = mostrado.constFirst();
+            return true;
+        }
     }
     bool vazio = false;
     const QString texto = textoDoControle(w, &vazio);

@@ -33,6 +33,10 @@ class QWidget;
  *  - labels: the text, written back too (ages, weights the window works out);
  *    a label on a binary BLOB shows the picture and stores it;
  *  NULL stays NULL: an empty date is never written as a placeholder date.
+ *  A line box left as the load showed it writes back the value it showed
+ *  (no change, so another workstation's change stays), even where the box
+ *  shows less than the field holds; an edit a refused save left in the row
+ *  goes.
  *
  *  A text longer than its field is refused with a message naming the field;
  *  nothing is cut. So is a number beyond what its field's type holds, or
@@ -79,6 +83,12 @@ public:
      *  false and erro holds the message naming legenda. */
     static bool cabeNoCampo(const Field &field, const QString &text, const QString &legenda,
                             QString *erro);
+
+    /** Whether the person changed a box since the last carrega() showed
+     *  it: a line box whose text is no longer the one shown (true for a box
+     *  no load showed, or another kind of control). A text rule of the
+     *  window applies only to an edited box. */
+    static bool editada(const QWidget *controle);
 
     /** The field bound to controle, as the window named it; empty when none. */
     QString campo(const QWidget *controle) const;

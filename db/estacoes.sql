@@ -101,7 +101,9 @@ EXECUTE BLOCK AS
                         -- the log of the release cut-off and the first date
                         -- its bound is read from (their triggers write
                         -- them), the logs of the exams' dates and of the
-                        -- patients' blood groups, the serology
+                        -- patients' blood groups, the exams' marks as the
+                        -- transaction found them, the log of release
+                        -- checks taken away, the serology
                         -- sign-off's marks of the transaction, what it says
                         -- changed, and its log of sign-offs undone (the
                         -- sign-off's triggers write them: a mark written by
@@ -115,7 +117,8 @@ EXECUTE BLOCK AS
                                                         'CORTE_LIBERACAO_INICIO', 'USUARIO_ESTACOES',
                                                         'SOROLOGIA_MARCA_TRANSACAO', 'SOROLOGIA_CONFERENCIA_DESFEITA',
                                                         'SOROLOGIA_CONFERENCIA_MOTIVO', 'EXAME_EXIGIDO_ALTERACAO',
-                                                        'RECEPTOR_TIPO_ALTERACAO',
+                                                        'RECEPTOR_TIPO_ALTERACAO', 'EXAME_MARCA_TRANSACAO',
+                                                        'BOLSA_CONFERENCIA_DESFEITA',
                                                         'ESTOQUE_BOLSA', 'ESTOQUE_CONTAGEM', 'ESTOQUE_CONTAGEM_MES',
                                                         'ESTOQUE_MUDANCA', 'ESTOQUE_EXAME_PENDENTE',
                                                         'CONSUMO_CONTAGEM', 'CONSUMO_MUDANCA', 'DOADOR_REGISTRO',

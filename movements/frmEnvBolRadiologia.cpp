@@ -273,7 +273,7 @@ void frmEnvBolRadiologia::Abrir()
 bool frmEnvBolRadiologia::ValidaDados()
 {
     if (!dataDe(txtData->text()).isValid()) {
-        aviso(QStringLiteral("Data da transfusão inválida!"), QMessageBox::Critical);
+        aviso(QStringLiteral("Data de envio inválida!"), QMessageBox::Critical);
         txtData->setFocus();
         return false;
     }

@@ -257,22 +257,19 @@ void RegisterWindow::Salvar()
         aviso(mDef.erroInteiro || doisPontos < 0 ? erro : erro.mid(doisPontos + 1));
         return;
     }
-    if (mDef.mostraGravado) {
-        const int chave = mRs->fieldIndex(QStringLiteral("CODIGO"));
-        if (chave >= 0 && !mRs->value(chave).isNull()) {
-            CarregaDados(mRs->value(chave).toInt());
-            return;
-        }
-    }
-    if (mCodigo < 0) {
-        CarregaDados(-1);
-        return;
-    }
     // A typed key changed and saved is the record's code from now on, so a
     // later delete finds it.
     const int campo = mRs->fieldIndex(QStringLiteral("CODIGO"));
-    if (campo >= 0 && !mRs->value(campo).isNull())
-        mCodigo = mRs->value(campo).toInt();
+    const QVariant chave = campo >= 0 ? mRs->value(campo) : QVariant();
+    if (mCodigo < 0 && !(mDef.mostraGravado && !chave.isNull())) {
+        CarregaDados(-1);
+        return;
+    }
+    if (!chave.isNull())
+        mCodigo = chave.toInt();
+    // Shown as stored, another workstation's change the save kept included:
+    // the next save's reference.
+    CarregaDados(mCodigo);
     gravado();
 }
 
@@ -437,7 +434,7 @@ QString RegisterWindow::aplicaRegra(RegraTexto rule, const QString &texto)
 void RegisterWindow::aplicaRegraDaCaixa(QLineEdit *caixa)
 {
     const auto it = mRegras.constFind(caixa);
-    if (it == mRegras.constEnd())
+    if (it == mRegras.constEnd() || !Binder::editada(caixa))
         return;
     const QString novo = aplicaRegra(*it, caixa->text());
     if (novo != caixa->text())
@@ -453,6 +450,7 @@ void RegisterWindow::focoMudou(QWidget *antes, QWidget *agora)
 
 void RegisterWindow::txtCampo_Enter()
 {
-    if (auto *caixa = qobject_cast<QLineEdit *>(sender()))
+    auto *caixa = qobject_cast<QLineEdit *>(sender());
+    if (caixa && Binder::editada(caixa))
         caixa->setText(nomeProprio(caixa->text()));
 }

@@ -66,6 +66,11 @@ class frmSearch;
  *  The window is reached from its menu item by one line in
  *  app/WindowTable.cpp; tests drive it with tests/support/RegisterDriver.h.
  *
+ *  After a save the record is read again and shown as stored, another
+ *  workstation's kept change included, and is the next save's reference;
+ *  a new record gives way to an empty one (or is shown, with
+ *  Definicao::mostraGravado).
+ *
  *  Codes go to the database as bound values. A save or delete that matches
  *  no row (another workstation deleted it) is reported and the record stays
  *  on screen. */
@@ -75,7 +80,9 @@ class RegisterWindow : public DataWindow
 public:
     /** What happens to a box's text when the focus leaves it for another
      *  control of the window (and, for the box that has the focus, before a
-     *  save), or on Enter for NomeProprioNoEnter. */
+     *  save), or on Enter for NomeProprioNoEnter: only to a box its person
+     *  edited (Binder::editada), so that a box only gone through keeps what
+     *  is stored. */
     enum class RegraTexto {
         Nenhuma,
         NomeProprio,          ///< each word's first letter upper case, the rest lower
@@ -99,7 +106,7 @@ public:
         bool recusaListagemVazia = false;  ///< an empty listing is refused
         bool erroInteiro = false;          ///< save errors shown whole
         bool transacao = false;            ///< save and delete in one transaction
-        bool mostraGravado = false;        ///< after a save, the saved record is read again and shown
+        bool mostraGravado = false;        ///< a new record saved is read again and shown (not a new one)
         QList<int> fixos;                  ///< codes that cannot be deleted
     };
 
@@ -169,8 +176,9 @@ protected:
     /** Rows of other tables written with the record (inside the transaction
      *  when Definicao::transacao). */
     virtual bool gravaOutrasLinhas(DbConnection &, QString *) { return true; }
-    /** The save went through and the window stays on its record (no
-     *  Definicao::mostraGravado): show what the record's other rows hold now. */
+    /** The save went through and the record was read again and shown as
+     *  stored (registroMostrado() ran); a new record not kept on screen
+     *  (no Definicao::mostraGravado) gets no call. */
     virtual void gravado() {}
     /** The text of a refused save before the save-error rule applies (a
      *  window may name a broken unique key in its own words). */

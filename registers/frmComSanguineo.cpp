@@ -360,7 +360,8 @@ bool frmComSanguineo::gravaOutrasLinhas(DbConnection &db, QString *erro)
 
 void frmComSanguineo::txtCampo1_Enter()
 {
-    txtCampo(1)->setText(txtCampo(1)->text().toUpper());
+    if (Binder::editada(txtCampo(1)))
+        txtCampo(1)->setText(txtCampo(1)->text().toUpper());
 }
 
 void frmComSanguineo::txtCampo8_Change()

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,10 +39,24 @@ RegisterWindow::Definicao definicaoFuncionario()
     d.recusaListagemVazia = true;
     // Employee 0 is the blank choice of the workflow windows.
     d.fixos = {0};
+    // An employee saved inactive takes his users with him inside the save.
+    d.transacao = true;
     return d;
 }
 
 QString nomes(const QList<QString> &logins) { return QStringList(logins).join(QStringLiteral(", ")); }
+
+const QString kManSenha = QStringLiteral("mnuFerManSenha");
+
+/** "o usuário ativo "ana"" or "os usuários ativos "ana", "ana2"". */
+QString usuariosAtivos(const QStringList &logins)
+{
+    QStringList entre;
+    for (const QString &l : logins)
+        entre << QStringLiteral("\"%1\"").arg(l.trimmed());
+    return logins.size() == 1 ? QStringLiteral("o usuário ativo %1").arg(entre.constFirst())
+                              : QStringLiteral("os usuários ativos %1").arg(entre.join(QStringLiteral(", ")));
+}
 
 } // namespace
 
@@ -123,18 +138,26 @@ bool frmFuncionario::carregaAssinatura(const QString &arquivo)
     return Binder::setImagem(imgCampo, bytes);
 }
 
-bool frmFuncionario::usuariosDo(int funcionario, QList<Usuario> *usuarios)
+DbConnection *frmFuncionario::seguranca()
 {
-    usuarios->clear();
     if (!mSeguranca->Aberta() && gConexao) {
         mSeguranca->parSist().setPathConf(gConexao->parSist().PathConf());
         mSeguranca->parSist().setArqConf(gConexao->parSist().ArqConf());
         mSeguranca->AbrirDaJanela(QStringLiteral("Security"));
     }
-    if (!mSeguranca->Aberta())
+    return mSeguranca->Aberta() ? mSeguranca->Ativa() : nullptr;
+}
+
+bool frmFuncionario::usuariosDo(int funcionario, QList<Usuario> *usuarios, bool soAtivos)
+{
+    usuarios->clear();
+    DbConnection *db = seguranca();
+    if (!db)
         return false;
-    RecordsetPtr rs = mSeguranca->Ativa()->openRecordset(
-        QStringLiteral("SELECT CODIGO, LOGIN FROM USUARIO WHERE FUNCIONARIO=? ORDER BY CODIGO"), {funcionario});
+    RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT CODIGO, LOGIN FROM USUARIO WHERE FUNCIONARIO=? %1 ORDER BY CODIGO")
+            .arg(soAtivos ? QStringLiteral("AND ") + SituacaoUsuario::condicao(QStringLiteral("SITUACAO")) : QString()),
+        {funcionario});
     if (!rs)
         return false;
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
@@ -144,7 +167,109 @@ bool frmFuncionario::usuariosDo(int funcionario, QList<Usuario> *usuarios)
 
 bool frmFuncionario::ValidaDados()
 {
-    return confirmaNomeRepetido();
+    mUsuariosAInativar.clear();
+    return confirmaUsuariosAtivos() && confirmaNomeRepetido();
+}
+
+bool frmFuncionario::confirmaUsuariosAtivos()
+{
+    const int codigo = codigoAtual();
+    if (codigo <= 0 || SituacaoUsuario::de(dcbSituacao->BoundText()) != SituacaoUsuario::Situacao::Inativo)
+        return true;
+    auto recusa = [this](const QString &texto) {
+        aviso(texto);
+        dcbSituacao->setFocus();
+        return false;
+    };
+    QList<Usuario> usuarios;
+    if (!usuariosDo(codigo, &usuarios, true))
+        return recusa(QStringLiteral("Não foi possível ler os usuários do funcionário no banco de dados de "
+                                     "segurança: nada foi gravado!"));
+    if (usuarios.isEmpty())
+        return true;
+    QStringList logins;
+    for (const Usuario &u : std::as_const(usuarios)) {
+        logins << u.login;
+        if (u.codigo == 1 || u.codigo == gUsuario)
+            return recusa(QStringLiteral("O funcionário tem o usuário ativo \"%1\", que não pode ser inativado (%2): "
+                                         "o funcionário não foi inativado!")
+                              .arg(u.login.trimmed(), u.codigo == 1 ? QStringLiteral("administrador")
+                                                                    : QStringLiteral("usuário em uso")));
+    }
+    if (!gPermissao || !gPermissao->Verifica(kManSenha, {QStringLiteral("A")}))
+        return recusa(QStringLiteral("O funcionário tem %1, e você não tem o direito de alterar usuários: o "
+                                     "funcionário não foi inativado!")
+                          .arg(usuariosAtivos(logins)));
+    const QString pergunta =
+        QStringLiteral("O funcionário tem %1.\nUm funcionário inativo não tem usuário ativo: quem não trabalha mais "
+                       "aqui não entra no programa.\n\nInativar também %2?")
+            .arg(usuariosAtivos(logins), logins.size() == 1 ? QStringLiteral("o usuário") : QStringLiteral("os usuários"));
+    if (aviso(pergunta, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes) {
+        dcbSituacao->setFocus();
+        return false;
+    }
+    for (const Usuario &u : std::as_const(usuarios))
+        mUsuariosAInativar << u.codigo;
+    return true;
+}
+
+bool frmFuncionario::gravaOutrasLinhas(DbConnection &db, QString *erro)
+{
+    const int codigo = codigoAtual();
+    if (codigo <= 0)
+        return true;
+    // The employee's row held to the end of the save: a user given to him
+    // from another workstation waits for it, and then reads the situation
+    // stored here (the users window holds the row the same way).
+    const RecordsetPtr rs =
+        db.openRecordset(QStringLiteral("SELECT SITUACAO FROM FUNCIONARIO WHERE CODIGO=? WITH LOCK"), {codigo});
+    if (!rs) {
+        *erro = db.lastError();
+        return false;
+    }
+    if (rs->RecordCount() == 0)
+        return true;
+    rs->MoveFirst();
+    if (SituacaoUsuario::de(rs->value(0)) != SituacaoUsuario::Situacao::Inativo)
+        return true;
+    DbConnection *kq = seguranca();
+    if (!kq || !kq->BeginTrans()) {
+        *erro = QStringLiteral("Não foi possível ler os usuários do funcionário no banco de dados de segurança, e "
+                               "nada foi gravado.");
+        return false;
+    }
+    // Read again here: only the users the editor agreed to go inactive;
+    // another one active now refuses the save.
+    const RecordsetPtr us = kq->openRecordset(
+        QStringLiteral("SELECT CODIGO, LOGIN FROM USUARIO WHERE FUNCIONARIO=? AND %1 ORDER BY CODIGO")
+            .arg(SituacaoUsuario::condicao(QStringLiteral("SITUACAO"))),
+        {codigo});
+    bool ok = us != nullptr;
+    QStringList outros;
+    for (us ? us->MoveFirst() : void(); ok && !us->Eof(); us->MoveNext()) {
+        const int usuario = us->value(0).toInt();
+        if (!mUsuariosAInativar.contains(usuario) || usuario == 1 || usuario == gUsuario) {
+            outros << us->value(1).toString();
+            continue;
+        }
+        ok = kq->Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO=? WHERE CODIGO=?"),
+                         {SituacaoUsuario::Inativo, usuario});
+    }
+    if (ok && !outros.isEmpty()) {
+        kq->RollbackTrans();
+        *erro = QStringLiteral("O funcionário tem %1 (dado em outra estação de trabalho depois da pergunta), e nada "
+                               "foi gravado. Grave de novo para responder por ele.")
+                    .arg(usuariosAtivos(outros));
+        return false;
+    }
+    if (!ok || !kq->CommitTrans()) {
+        *erro = QStringLiteral("Não foi possível inativar os usuários do funcionário, e nada foi gravado.");
+        if (kq->inTransaction())
+            kq->RollbackTrans();
+        return false;
+    }
+    return true;
 }
 
 bool frmFuncionario::confirmaNomeRepetido()
@@ -157,27 +282,41 @@ bool frmFuncionario::confirmaNomeRepetido()
     DbConnection *db = conexao();
     if (nome.isEmpty() || !db)
         return true;
+    // An inactive employee who has a user (active or not) is a person too:
+    // the users live in the security database, read by their employees.
+    QHash<int, QString> comUsuario;
+    if (mSeguranca->Aberta()) {
+        const RecordsetPtr us = mSeguranca->Ativa()->openRecordset(
+            QStringLiteral("SELECT FUNCIONARIO, LOGIN FROM USUARIO WHERE FUNCIONARIO>0 ORDER BY CODIGO"));
+        for (us ? us->MoveFirst() : void(); us && !us->Eof(); us->MoveNext())
+            comUsuario.insert(us->value(0).toInt(), us->value(1).toString().trimmed());
+    }
     // Employee 0 is the blank choice of the workflow windows, nobody.
     const RecordsetPtr rs = db->openRecordset(
-        QStringLiteral("SELECT CODIGO, NOME, NUMERO FROM FUNCIONARIO WHERE CODIGO>0 AND CODIGO<>? AND %1 "
-                       "ORDER BY CODIGO")
-            .arg(SituacaoUsuario::condicao(QStringLiteral("SITUACAO"))),
+        QStringLiteral("SELECT CODIGO, NOME, NUMERO, SITUACAO FROM FUNCIONARIO WHERE CODIGO>0 AND CODIGO<>? "
+                       "ORDER BY CODIGO"),
         {codigoAtual()});
     QStringList outros;
     QString nomeDoOutro;
     for (rs ? rs->MoveFirst() : void(); rs && !rs->Eof(); rs->MoveNext()) {
-        if (NomeComparavel(rs->value(1).toString()) != nome)
+        const int outro = rs->value(0).toInt();
+        const bool ativo = SituacaoUsuario::ativo(rs->value(3));
+        if ((!ativo && !comUsuario.contains(outro)) || NomeComparavel(rs->value(1).toString()) != nome)
             continue;
         nomeDoOutro = rs->value(1).toString().trimmed();
         const QVariant numero = rs->value(2);
-        outros << QStringLiteral("código %1, %2")
-                      .arg(rs->value(0).toString(), numero.isNull() ? QStringLiteral("sem número")
-                                                                    : QStringLiteral("número %1").arg(numero.toString()));
+        QString quem = QStringLiteral("código %1, %2")
+                           .arg(QString::number(outro), numero.isNull()
+                                                            ? QStringLiteral("sem número")
+                                                            : QStringLiteral("número %1").arg(numero.toString()));
+        if (!ativo)
+            quem += QStringLiteral(", inativo, do usuário \"%1\"").arg(comUsuario.value(outro));
+        outros << quem;
     }
     if (outros.isEmpty())
         return true;
     const QString texto =
-        QStringLiteral("Já existe funcionário ativo com o nome \"%1\" (%2).\nUma pessoa é um só funcionário: quem "
+        QStringLiteral("Já existe funcionário com o nome \"%1\" (%2).\nUma pessoa é um só funcionário: quem "
                        "confere o trabalho de outro precisa ser outra pessoa.\n\nGravar mesmo assim este funcionário "
                        "com o mesmo nome?")
             .arg(nomeDoOutro, outros.join(QStringLiteral("; ")));

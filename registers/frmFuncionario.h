@@ -5,6 +5,7 @@
 #include <memory>
 
 class Conexao;
+class DbConnection;
 class DataCombo;
 class QLabel;
 class SelectList;
@@ -12,7 +13,14 @@ class SelectList;
 /** The employees: name, number, situation and the picture of the signature
  *  printed on donor cards. Deleting an employee also deletes the users of
  *  the security database linked to him, which needs the right to delete
- *  users and never takes the administrator or the user logged in. */
+ *  users and never takes the administrator or the user logged in.
+ *
+ *  One person is one employee with one active user: an employee saved
+ *  inactive keeps no active user. His active users go inactive with him,
+ *  asked first (which needs the right to change users, and never takes the
+ *  administrator or the user logged in); read again inside the save's
+ *  transaction, with the employee's row held, so that a user given to him
+ *  from another workstation meanwhile refuses the save. */
 class frmFuncionario : public RegisterWindow
 {
     Q_OBJECT
@@ -38,6 +46,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool ValidaDados() override;
+    bool gravaOutrasLinhas(DbConnection &db, QString *erro) override;
     bool excluiRegistro(FBDataProvider &dados, int codigo, QString *erro, int *linhas) override;
     void preparaRelatorio(Report &relatorio, bool imprimir) override;
 
@@ -50,14 +59,24 @@ private:
         int codigo;
         QString login;
     };
-    /** The users linked to the employee; false when the security database
-     *  cannot be read. */
-    bool usuariosDo(int funcionario, QList<Usuario> *usuarios);
-    /** Whether the save goes on: an active employee named as another active
-     *  one (whatever the case, accents and repeated blanks) is one person
-     *  twice, and the user is asked first, "Não" the default. */
+    /** The security database's connection, opened again when lost; null
+     *  when it cannot be. */
+    DbConnection *seguranca();
+    /** The users linked to the employee (only the active ones with
+     *  soAtivos); false when the security database cannot be read. */
+    bool usuariosDo(int funcionario, QList<Usuario> *usuarios, bool soAtivos = false);
+    /** Whether the save goes on: an employee saved inactive with active
+     *  users takes them with him only when told so ("Não" the default), and
+     *  only users the editor may inactivate. */
+    bool confirmaUsuariosAtivos();
+    /** Whether the save goes on: an active employee named as another one
+     *  that is active or has a user (whatever the case, accents and repeated
+     *  blanks) is one person twice, and the user is asked first, "Não" the
+     *  default. */
     bool confirmaNomeRepetido();
 
     std::unique_ptr<Conexao> mSeguranca;
     QList<Usuario> mUsuariosAExcluir;
+    /** The active users the editor agreed to inactivate with the employee. */
+    QList<int> mUsuariosAInativar;
 };

@@ -56,10 +56,21 @@ void frmIntercorrencia::aoAtivar()
 
 bool frmIntercorrencia::ValidaDados()
 {
-    if (codigoAtual() == 0 && dcbCausaRejeicao->BoundText().toInt() != 0) {
+    const QVariant causa = dcbCausaRejeicao->BoundText();
+    mSemCausa = causa.isNull() || !causa.isValid() || causa.toString().isEmpty();
+    if (codigoAtual() == 0 && !mSemCausa && causa.toInt() != 0) {
         aviso(QStringLiteral("A intercorrência 0 (nenhuma) não pode ter causa de rejeição: "
                              "toda coleta começa com ela."),
               QMessageBox::Critical);
+        return false;
+    }
+    // No cause chosen is no choice of the blank one: the save asks first.
+    if (mSemCausa
+        && aviso(QStringLiteral("Nenhuma causa de rejeição foi escolhida.\nSem causa, a intercorrência não rejeita a "
+                                "coleta em que for registrada.\n\nGravar a intercorrência sem causa de rejeição?"),
+                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes) {
+        dcbCausaRejeicao->setFocus();
         return false;
     }
     return true;
@@ -67,8 +78,9 @@ bool frmIntercorrencia::ValidaDados()
 
 void frmIntercorrencia::aoGravar()
 {
-    // No cause chosen is the blank cause: an empty one would drop the
-    // intercurrence from its search and listing.
-    if (registro()->value(QStringLiteral("CAUSA_REJEICAO")).isNull())
+    // Saved without a cause as its person said: the blank cause, which the
+    // search, the listing and the collection's rules read as none (an
+    // empty one would drop it from them).
+    if (mSemCausa)
         registro()->setValue(QStringLiteral("CAUSA_REJEICAO"), 0);
 }

@@ -21,4 +21,8 @@ protected:
     void aoAtivar() override;
     bool ValidaDados() override;
     void aoGravar() override;
+
+private:
+    /** The save goes on without a cause chosen, its person asked. */
+    bool mSemCausa = false;
 };

@@ -191,7 +191,13 @@ bool frmLoteInsumo::ValidaDados()
 
 void frmLoteInsumo::aoGravar()
 {
+    // The box shows the month only: a month left as stored, or typed as the
+    // same month, keeps the stored day, and another workstation's change.
+    const QDate guardada = registro()->value(QStringLiteral("FABRICANTE_DATA")).toDate();
     const QDate mes = MesAno::le(txtMesAno->text());
+    if (mes.isValid() ? guardada.isValid() && guardada.year() == mes.year() && guardada.month() == mes.month()
+                      : !guardada.isValid())
+        return;
     registro()->setValue(QStringLiteral("FABRICANTE_DATA"), mes.isValid() ? QVariant(mes) : QVariant());
 }
 

@@ -55,19 +55,22 @@ bool frmMedico::ValidaDados()
 {
     QLineEdit *crm = txtCampo(0);
     QLineEdit *nome = txtCampo(1);
-    // A name of blanks is no name.
-    nome->setText(nome->text().trimmed());
     QString falha;
     if (dacCampo->BoundText().toInt() <= 0 && !crm->text().trimmed().isEmpty())
         falha = QStringLiteral("Estado do C.R.M. não selecionado");
-    else if (nome->text().isEmpty())
+    // A name of blanks is no name.
+    else if (nome->text().trimmed().isEmpty())
         falha = QStringLiteral("Nome não pode ser vazio!");
     if (!falha.isEmpty()) {
         aviso(falha, QMessageBox::Critical);
         return false;
     }
-    crm->setText(crm->text().remove(QLatin1Char('.')).remove(QLatin1Char('-')));
-    nome->setText(RemoveAcentos(nome->text(), CodeBar128Nox::vbUpperCase));
+    // Written as the register keeps them, only where typed here: a box
+    // left as loaded keeps what is stored.
+    if (Binder::editada(crm))
+        crm->setText(crm->text().remove(QLatin1Char('.')).remove(QLatin1Char('-')));
+    if (Binder::editada(nome))
+        nome->setText(RemoveAcentos(nome->text().trimmed(), CodeBar128Nox::vbUpperCase));
     return true;
 }
 

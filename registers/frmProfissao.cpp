@@ -31,8 +31,9 @@ frmProfissao::frmProfissao(QWidget *parent) : RegisterWindow(definicao(), parent
 bool frmProfissao::ValidaDados()
 {
     QLineEdit *nome = txtCampo(0);
-    nome->setText(nome->text().trimmed());
-    if (nome->text().isEmpty()) {
+    if (Binder::editada(nome))
+        nome->setText(nome->text().trimmed());
+    if (nome->text().trimmed().isEmpty()) {
         aviso(QStringLiteral("Nome da profissão não pode ser vazio!"), QMessageBox::Critical);
         return false;
     }

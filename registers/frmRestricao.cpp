@@ -98,7 +98,10 @@ bool frmRestricao::ValidaDados()
         txtCampo(1)->setFocus();
         return false;
     }
-    // The limit is written as the evaluator reads it.
-    txtCampo(1)->setText(valor);
+    // The limit is written as the evaluator reads it, when typed here or
+    // read for another variable: one left as loaded keeps what is stored.
+    const bool outraVariavel = nome != registro()->value(QStringLiteral("VARIAVEL")).toString().trimmed().toUpper();
+    if (valor != txtCampo(1)->text() && (Binder::editada(txtCampo(1)) || outraVariavel))
+        txtCampo(1)->setText(valor);
     return true;
 }

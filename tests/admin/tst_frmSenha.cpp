@@ -90,9 +90,20 @@ class tst_frmSenha : public QObject
             "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
     }
 
-    static void escolheAna(frmSenha &w)
+    static void escolheAna(frmSenha &w) { escolheFuncionario(w, 40); }
+
+    /** An active employee, for a new user made after it (every user is an
+     *  employee's). */
+    void funcionario(int codigo, const QString &nome)
     {
-        w.DCFuncionario->setBoundText(40);
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral("UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) "
+                                                          "VALUES (?, ?, 'Ativo') MATCHING (CODIGO)"),
+                                           {codigo, nome}));
+    }
+
+    static void escolheFuncionario(frmSenha &w, int codigo)
+    {
+        w.DCFuncionario->setBoundText(codigo);
         emit w.DCFuncionario->Change();
     }
 
@@ -281,8 +292,9 @@ private slots:
         const int usuarios = valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO")).toInt();
 
         if (acao == QLatin1String("create")) {
+            funcionario(42, QStringLiteral("Novo Usuário"));
             w.Novo();
-            w.txtCampo[3]->setText(QStringLiteral("Novo Usuário"));
+            escolheFuncionario(w, 42);
             w.txtCampo[4]->setText(QStringLiteral("novo"));
             Piloto p({Piloto::senha(QStringLiteral("segredo"), QStringLiteral("segredo"))});
             w.Salvar();
@@ -593,9 +605,10 @@ private slots:
     {
         entra(1);
         {
+            funcionario(42, QStringLiteral("José Araújo"));
             frmSenha w;
             w.Novo();
-            w.txtCampo[3]->setText(QStringLiteral("José Araújo"));
+            escolheFuncionario(w, 42);
             w.txtCampo[4]->setText(QStringLiteral("José "));
             marca(w, kAjuda, QStringLiteral("C"));
             Piloto p({Piloto::senha(QStringLiteral("Senha Forte"), QStringLiteral("Senha Forte"))});
@@ -642,11 +655,12 @@ private slots:
             return s;
         };
         {
+            funcionario(42, QStringLiteral("Marcado"));
             frmSenha w;
             w.Novo();
             escolheModulo(w, kTroUsuario);
             QCOMPARE(marcasDe(w), marcas);
-            w.txtCampo[3]->setText(QStringLiteral("Marcado"));
+            escolheFuncionario(w, 42);
             w.txtCampo[4]->setText(QStringLiteral("marcado"));
             Piloto p({Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
             w.Salvar();
@@ -831,6 +845,101 @@ private slots:
                                  "outra pessoa.")});
         QCOMPARE(valor(QStringLiteral("SELECT LIST(LOGIN) FROM USUARIO WHERE FUNCIONARIO=40")).toString(),
                  QStringLiteral("ana.lima"));
+        QCOMPARE(w.usuarioAtual(), -1);
+    }
+
+    /** Every user is somebody's: a new user with no employee chosen (the
+     *  list left empty, as Escape leaves it) is refused before his password
+     *  is asked, and nothing is stored. */
+    void novoUsuarioSemFuncionario()
+    {
+        funcionariaAna();
+        entra(1);
+        frmSenha w;
+        w.Novo();
+        escolheAna(w);
+        w.DCFuncionario->setBoundText(QVariant());
+        emit w.DCFuncionario->Change();
+        w.txtCampo[4]->setText(QStringLiteral("ninguem"));
+        const QString antes = valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO")).toString();
+        // No password dialog is expected: a modal window fails the test.
+        Piloto p({});
+        w.Salvar();
+        QCOMPARE(mMensagens, QStringList{QStringLiteral(
+                                 "Manutenção de Senhas|Escolha o funcionário correspondente ao usuário!\nTodo usuário "
+                                 "é de um funcionário: a pessoa que responde pelo que for feito com ele.")});
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO")).toString(), antes);
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE LOGIN='ninguem'")).toInt(), 0);
+        QCOMPARE(w.usuarioAtual(), -1);
+    }
+
+    /** An active user's employee is active, read again in the save: an
+     *  employee inactivated from another workstation after the window chose
+     *  him refuses a new user for him, and a user of his made active again
+     *  is refused too; nothing is stored. */
+    void usuarioDeFuncionarioInativo_data()
+    {
+        QTest::addColumn<bool>("novo");
+        QTest::newRow("novo usuário") << true;
+        QTest::newRow("usuário ativado de novo") << false;
+    }
+
+    void usuarioDeFuncionarioInativo()
+    {
+        QFETCH(bool, novo);
+        funcionariaAna();
+        const auto ativa = qScopeGuard([this] { funcionariaAna(); });
+        entra(1);
+        if (!novo)
+            executa(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO=40, SITUACAO='Inativo' WHERE CODIGO=?"), {kAlvo});
+        frmSenha w;
+        std::unique_ptr<Piloto> p;
+        if (novo) {
+            w.Novo();
+            escolheAna(w);
+            w.txtCampo[4]->setText(QStringLiteral("ana"));
+            p = std::make_unique<Piloto>(QList<Piloto::Passo>{Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
+        } else {
+            w.tabSenhas->setCurrentIndex(1);
+            w.carregaUsuario(kAlvo);
+            QCOMPARE(w.DCFuncionario->BoundText().toInt(), 40);
+            w.cboCampo->setCurrentIndex(0);
+        }
+        // Another workstation inactivates her.
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral("UPDATE FUNCIONARIO SET SITUACAO='Inativo' WHERE CODIGO=40")));
+        const QString antes = valor(QStringLiteral("SELECT LIST(CODIGO || ':' || SITUACAO, ',') FROM USUARIO")).toString();
+        w.Salvar();
+        QCOMPARE(mMensagens,
+                 QStringList{QStringLiteral("Manutenção de Senhas|O funcionário \"Ana Lima\" está inativo, e um usuário "
+                                            "ativo é de um funcionário ativo: ative o funcionário (Dados > Cadastro > "
+                                            "Funcionário) ou grave o usuário como inativo. Nada foi gravado.")});
+        QCOMPARE(valor(QStringLiteral("SELECT LIST(CODIGO || ':' || SITUACAO, ',') FROM USUARIO")).toString(), antes);
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE LOGIN='ana'")).toInt(), 0);
+    }
+
+    /** The employee register inactivating Ana on another workstation holds
+     *  her row as the save gives her a new user: the save waits for it and
+     *  then refuses, and no user of hers is stored. */
+    void funcionarioInativadoDuranteAGravacao()
+    {
+        funcionariaAna();
+        const auto ativa = qScopeGuard([this] { funcionariaAna(); });
+        entra(1);
+        frmSenha w;
+        w.Novo();
+        escolheAna(w);
+        w.txtCampo[4]->setText(QStringLiteral("ana"));
+        TestEnv::TransacaoRival outra(gConexao->Ativa()->params(),
+                                      QStringLiteral("UPDATE FUNCIONARIO SET SITUACAO='Inativo' WHERE CODIGO=?"), {40},
+                                      QStringLiteral("WITH LOCK"));
+        QVERIFY2(outra.pronta(), qPrintable(outra.erro()));
+        Piloto p({Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
+        w.Salvar();
+        QVERIFY2(outra.terminou(), qPrintable(outra.erro()));
+        QCOMPARE(mMensagens.size(), 1);
+        QVERIFY2(mMensagens.at(0).contains(QStringLiteral("Nada foi gravado"), Qt::CaseInsensitive),
+                 qPrintable(mMensagens.at(0)));
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE FUNCIONARIO=40")).toInt(), 0);
         QCOMPARE(w.usuarioAtual(), -1);
     }
 
@@ -1019,9 +1128,10 @@ private slots:
         executa(QStringLiteral("UPDATE USUARIO SET SITUACAO=? WHERE CODIGO=?"), {situacao, kGestor});
         entra(kGestor);
         {
+            funcionario(42, QStringLiteral("Novo Nome"));
             frmSenha w;
             w.Novo();
-            w.txtCampo[3]->setText(QStringLiteral("Novo Nome"));
+            escolheFuncionario(w, 42);
             w.txtCampo[4]->setText(QStringLiteral("novo"));
             Piloto p({Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
             w.Salvar();
@@ -1068,6 +1178,34 @@ private slots:
         QCOMPARE(valor(QStringLiteral("SELECT SITUACAO || LOGIN FROM USUARIO WHERE CODIGO=1")).toString(),
                  QStringLiteral("Ativoadmin"));
         QCOMPARE(mMensagens.size(), 3);
+    }
+
+    /** After its save the window shows the user's rights as stored: a right
+     *  another desk gave him meanwhile is shown ticked, and kept by the
+     *  next save. */
+    void direitoDeOutraEstacaoMostrado()
+    {
+        entra(1);
+        frmSenha w;
+        w.tabSenhas->setCurrentIndex(1);
+        w.carregaUsuario(kAlvo);
+        escolheModulo(w, kTroUsuario);
+        QVERIFY(!w.chkPermis[0]->isChecked());
+        direito(kAlvo, kTroUsuario, QStringLiteral("CI"));
+        marca(w, kAjuda, QStringLiteral("CI"));
+        w.Salvar();
+        QCOMPARE(mMensagens, QStringList{QStringLiteral("Manutenção de Senhas|Dados gravados com sucesso!")});
+        QCOMPARE(letras(kAlvo, kTroUsuario), QStringLiteral("CI"));
+        QCOMPARE(letras(kAlvo, kAjuda), QStringLiteral("CI"));
+        escolheModulo(w, kTroUsuario);
+        QVERIFY(w.chkPermis[0]->isChecked());
+        QVERIFY(w.chkPermis[1]->isChecked());
+        // Unticked here now, it is taken away.
+        w.chkPermis[1]->click();
+        mMensagens.clear();
+        w.Salvar();
+        QCOMPARE(mMensagens, QStringList{QStringLiteral("Manutenção de Senhas|Dados gravados com sucesso!")});
+        QCOMPARE(letras(kAlvo, kTroUsuario), QStringLiteral("C"));
     }
 
     /** Another workstation stores the user's login or situation after this

@@ -242,6 +242,41 @@ private slots:
         QCOMPARE(textos(), QStringList{QStringLiteral("Doador a ser EXCLUÍDO não selecionado!")});
     }
 
+    /** A signed donation moved to the kept donor goes back to the checker:
+     *  the preview says how many, the merge is made, and the database takes
+     *  each sign-off away and records it. */
+    void unirDoadoresComDoacaoAssinada()
+    {
+        doador(1, QStringLiteral("ANA"), 1234, 19);
+        doador(2, QStringLiteral("ANA DUPLICADA"), 1235, 19);
+        auto apaga = qScopeGuard([&] { TestEnv::comoDono(mSessao->db(), QStringLiteral("DELETE FROM DOACAO")); });
+        QString erro;
+        QVERIFY2(TestEnv::importa(mSessao->db(),
+                                  {QStringLiteral("UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (2, 'CONFERE') "
+                                                  "MATCHING (CODIGO)"),
+                                   QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, "
+                                                  "DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (1, 2, 202600001, CURRENT_DATE, "
+                                                  "'Encerrada', 'VO - Voluntário', 1, 2)")},
+                                  &erro),
+                 qPrintable(erro));
+        const int registrados = conta(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM SOROLOGIA_CONFERENCIA_DESFEITA"));
+        registro(0, QStringLiteral("1234.19"));
+        registro(1, QStringLiteral("1235.19"));
+        w->cmdDoadorUnir->click();
+        QCOMPARE(mSessao->caixas.size(), 2);
+        QVERIFY2(mSessao->caixas.at(0).text.contains(QStringLiteral("Doações do doador excluído com a sorologia "
+                                                                    "conferida: 1. Ao passarem ao doador mantido, elas "
+                                                                    "perdem a conferência")),
+                 qPrintable(mSessao->caixas.at(0).text));
+        QVERIFY(mSessao->caixas.at(1).text.startsWith(QStringLiteral("União das doações realizadas com SUCESSO!")));
+        QCOMPARE(TestEnv::linhas(mSessao->db(), QStringLiteral("SELECT DOADOR, FASE, DIGITADOR, SOROLOGIA_CONFERENTE "
+                                                               "FROM DOACAO WHERE CODIGO=1")),
+                 QStringList{QStringLiteral("1|Aguardando conferência|<nulo>|<nulo>")});
+        QCOMPARE(TestEnv::linhas(mSessao->db(), QStringLiteral("SELECT ALTERACAO FROM SOROLOGIA_CONFERENCIA_DESFEITA "
+                                                               "WHERE DOACAO=1 AND CODIGO>%1").arg(registrados)),
+                 QStringList{QStringLiteral("Dados da doação alterados: Doador")});
+    }
+
     /** Nothing of the removed donor stays in the photo database: the kept
      *  donor keeps his photo, or takes the removed one's (with the day it
      *  was taken) when he has none. */
@@ -631,6 +666,41 @@ private slots:
             QCOMPARE(w->labDoacaoSituacao->text(), QStringLiteral("Aguardando Coleta"));
             QCOMPARE(w->cboDoacaoSituacao->currentIndex(), 0);
         }
+    }
+
+    // A signed donation set back before its conference: the question says
+    // so, and the database takes the sign-off away, records it and leaves
+    // the phase the tool gave; the serology is typed and conferred again.
+    void situacaoDaDoacaoAssinada()
+    {
+        doador(1, QStringLiteral("ANA"), 1, 26);
+        auto apaga = qScopeGuard([&] { TestEnv::comoDono(mSessao->db(), QStringLiteral("DELETE FROM DOACAO")); });
+        QString erro;
+        QVERIFY2(TestEnv::importa(mSessao->db(),
+                                  {QStringLiteral("UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (2, 'CONFERE') "
+                                                  "MATCHING (CODIGO)"),
+                                   QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, "
+                                                  "DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (1, 1, 202600001, CURRENT_DATE, "
+                                                  "'Encerrada', 'VO - Voluntário', 1, 2)")},
+                                  &erro),
+                 qPrintable(erro));
+        const int registrados = conta(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM SOROLOGIA_CONFERENCIA_DESFEITA"));
+        w->txtDoacaoNumero->setText(QStringLiteral("202600001"));
+        foco(w->txtDoacaoNumero, QEvent::FocusOut);
+        w->cboDoacaoSituacao->setCurrentText(QStringLiteral("Aguardando Sorologia"));
+        w->viewModel()->DoacaoUpdate();
+        QCOMPARE(textos().size(), 2);
+        QVERIFY2(textos().first().contains(QStringLiteral("A sorologia desta doação está conferida: a volta a uma "
+                                                          "situação anterior à conferência retira a conferência")),
+                 qPrintable(textos().first()));
+        QCOMPARE(textos().last(), QStringLiteral("Situação atualizada com sucesso!"));
+        QCOMPARE(TestEnv::linhas(mSessao->db(), QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE FROM "
+                                                               "DOACAO WHERE CODIGO=1")),
+                 QStringList{QStringLiteral("Aguardando Sorologia|<nulo>|<nulo>")});
+        QCOMPARE(TestEnv::linhas(mSessao->db(), QStringLiteral("SELECT FASE_ANTES, CONFERENTE_ANTES, ALTERACAO FROM "
+                                                               "SOROLOGIA_CONFERENCIA_DESFEITA WHERE DOACAO=1 AND "
+                                                               "CODIGO>%1").arg(registrados)),
+                 QStringList{QStringLiteral("Encerrada|2|Dados da doação alterados: Fase")});
     }
 };
 

@@ -74,7 +74,14 @@ void tst_NumerosBrasileiros::initTestCase()
     QCOMPARE(valor(QStringLiteral("SELECT TEMPERATURA FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toDouble(), 36.5);
     QVERIFY2(mAmb.exec(QStringLiteral("UPDATE DOACAO SET PESO=72.5 WHERE CODIGO=?"), {mDoacao}, &erro),
              qPrintable(erro));
-    QVERIFY2(mAmb.exec(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=259.26 WHERE CODIGO=?"), {mBolsa}, &erro),
+    // A new volume takes the release checks away: they are given again, as
+    // the release window would, to what the label now says.
+    QVERIFY2(TestEnv::gravaConferida(
+                 mAmb.db(), mBolsa,
+                 [&] {
+                     return mAmb.exec(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=259.26 WHERE CODIGO=?"), {mBolsa});
+                 },
+                 &erro),
              qPrintable(erro));
 }
 

@@ -138,17 +138,24 @@ private slots:
         usuario(db, 22, QStringLiteral("nula"), QStringLiteral("x"), 9, QVariant(QMetaType::fromType<QString>()));
         usuario(db, 23, QStringLiteral("licenca"), QStringLiteral("x"), 10, QStringLiteral("Licença"));
         usuario(db, 24, QStringLiteral("inativa"), QStringLiteral("x"), 11, QStringLiteral("INATIVO"));
+        // Users of an employee who left (12), of one whose situation an
+        // older site left empty (13).
+        usuario(db, 25, QStringLiteral("desligado"), QStringLiteral("x"), 12);
+        usuario(db, 26, QStringLiteral("semsituacao"), QStringLiteral("x"), 13);
         permissao(db, 2, 140, QStringLiteral("C"));      // mnuFerTroUsuario
         permissao(db, 2, 151, QStringLiteral("CP"));     // mnuHelpAbout
         permissao(db, 2, 200, QStringLiteral("CIAEP"));
         permissao(db, 3, 151, QStringLiteral("C"));
-        for (int u = 21; u <= 24; ++u)
+        for (int u = 21; u <= 26; ++u)
             permissao(db, u, 151, QStringLiteral("C"));
 
         gConexao = new Conexao;
         gConexao->parSist().setPathConf(mDir.path());
         gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
         QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
+        executa(*gConexao->Ativa(), QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES "
+                                                   "(12, 'Desligado', 'Inativo')"));
+        executa(*gConexao->Ativa(), QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (13, 'Antigo')"));
         gModo = QStringLiteral("Prod");
     }
 
@@ -190,6 +197,13 @@ private slots:
         QTest::newRow("inactive in capitals") << 1 << "inativa" << "x"
                                               << "Usuário inativo, consulte o Administrador do sistema!" << 0 << 0 << 0
                                               << QStringList();
+        // One person, one employee: who left logs in no more, though his
+        // user was not inactivated.
+        QTest::newRow("employee inactive")
+            << 1 << "desligado" << "x" << "O funcionário deste usuário está inativo, consulte o Administrador do sistema!"
+            << 0 << 0 << 0 << QStringList();
+        QTest::newRow("employee of no situation") << 1 << "semsituacao" << "x" << "" << 26 << 13 << 1
+                                                  << QStringList{"mnuHelpAbout=C"};
         QTest::newRow("wrong password") << 1 << "maria" << "errada" << "Senha inválida, tente novamente!"
                                         << 0 << 0 << 0 << QStringList();
         QTest::newRow("password in other letter case") << 1 << "maria" << "sEGREDO1" << "" << 2 << 7 << 2

@@ -647,6 +647,33 @@ private slots:
         QVERIFY2(erro.contains(QStringLiteral("Mês")), qPrintable(erro));
     }
 
+    /** A box left as its load showed it is nobody's change: the save
+     *  writes nothing of it, even where its text says less than the field
+     *  holds (a month box over a day). Edited is what differs from that. */
+    void boxAsLoadedWritesNothing()
+    {
+        QWidget janela;
+        auto *mes = new QLineEdit(&janela);
+        auto *nome = new QLineEdit(&janela);
+        Binder binder;
+        binder.liga(mes, QStringLiteral("NASCIMENTO"), QStringLiteral("Mês"), QStringLiteral("MMM/yyyy"));
+        binder.liga(nome, QStringLiteral("NOME"));
+        binder.setRecordset(mDb.openRecordset(QStringLiteral("SELECT * FROM PESSOA WHERE CODIGO = 2")));
+        QVERIFY(binder.carrega());
+        QVERIFY(!Binder::editada(mes));
+        QVERIFY(binder.grava());
+        QVERIFY(!binder.recordset()->hasPendingChanges());
+        QCOMPARE(binder.recordset()->value(QStringLiteral("NASCIMENTO")).toDate(), QDate(1980, 3, 5));
+        nome->setText(QStringLiteral("ANA"));
+        QVERIFY(Binder::editada(nome));
+        nome->setText(QStringLiteral("Ana"));
+        QVERIFY(!Binder::editada(nome));
+        mes->setText(QStringLiteral("abr/1980"));
+        QVERIFY(Binder::editada(mes));
+        QVERIFY(binder.grava());
+        QCOMPARE(binder.recordset()->value(QStringLiteral("NASCIMENTO")).toDate(), QDate(1980, 4, 1));
+    }
+
     void rebindsWhenTheSetIsReplacedAndKeepsStoredTime()
     {
         linhaNova();

@@ -5,12 +5,17 @@
 /** The isql script that takes from a main database the triggers and
  *  routines of the steps that bind a serology sign-off to what it signed
  *  and judge the exits and a result's characters (033 to 036, the exits'
- *  again in 055), which read the serology's and the cut-off's: a test that
- *  takes an earlier step back runs this first (their tables stay: the
- *  steps, run again, keep them). */
+ *  again in 055, and the later steps' triggers over them), which read the
+ *  serology's and the cut-off's: a test that takes an earlier step back
+ *  runs this first (their tables stay: the steps, run again, keep them). */
 inline QByteArray semPassosDaAssinatura()
 {
-    return "DROP TRIGGER BM_BE_SAIDA;\nDROP TRIGGER BOLSA_MOVIMENTO_SAIDA;\nDROP TRIGGER BOLSA_RADIOLOGIA_SAIDA;\n"
+    // The later steps' triggers over what goes (the sign-off's record and
+    // procedure, the cut-off's text) go first.
+    return "DROP TRIGGER DOADOR_CONFERENCIA_DESFEITA;\nDROP TRIGGER BM_BE_EXCLUSAO;\nDROP TRIGGER BOLSA_ESTOQUE_ESTACOES;\n"
+           "DROP TRIGGER DOACAO_ESTACOES;\nDROP TRIGGER SOROLOGIA_REAGENTE_DESFAZ;\n"
+           "DROP TRIGGER COLETA_CONFERENCIA_DESFEITA;\nDROP FUNCTION REGISTRO_CITADO;\n"
+           "DROP TRIGGER BM_BE_SAIDA;\nDROP TRIGGER BOLSA_MOVIMENTO_SAIDA;\nDROP TRIGGER BOLSA_RADIOLOGIA_SAIDA;\n"
            "DROP TRIGGER RADIOLOGIA_SAIDA;\nDROP TRIGGER RECEPTOR_RESERVAS;\nDROP TRIGGER BOLSA_EMPRESTIMO_RESERVAS;\n"
            "DROP TRIGGER COMPATIBILIDADE_CS_RESERVAS;\nDROP TRIGGER COMPONENTE_SANGUINEO_RESERVAS;\n"
            "DROP TRIGGER CONFIGURACAO_AGENCIA_FIXA;\n"
@@ -23,8 +28,7 @@ inline QByteArray semPassosDaAssinatura()
            "DROP FUNCTION SOROLOGIA_COMO_GUARDADO;\nDROP FUNCTION SOROLOGIA_FORA_DO_LATIN1;\n"
            "DROP FUNCTION SOROLOGIA_LATIN1;\nDROP FUNCTION SOROLOGIA_U;\nDROP FUNCTION SOROLOGIA_CODIGO;\n"
            "DROP TRIGGER DOACAO_INSERIDA;\nDROP TRIGGER DOACAO_CONFERENCIA_DESFEITA;\n"
-           "DROP TRIGGER DOACAO_CONFERENCIA_REGISTRADA;\nDROP TRIGGER SOROLOGIA_REAGENTE_DESFAZ;\n"
-           "DROP TRIGGER COLETA_CONFERENCIA_DESFEITA;\nDROP TRIGGER CONFERENCIA_DESFEITA_FIXA;\n"
+           "DROP TRIGGER DOACAO_CONFERENCIA_REGISTRADA;\nDROP TRIGGER CONFERENCIA_DESFEITA_FIXA;\n"
            "DROP PROCEDURE SOROLOGIA_CONFERENCIA_DESFAZ;\nDROP FUNCTION SOROLOGIA_CAMPOS_ALTERADOS;\n"
            "DROP TRIGGER SOROLOGIA_MARCA_TRANSACAO_FIXA;\nCOMMIT;\n";
 }

@@ -17,9 +17,15 @@ class Estacoes
 public:
     explicit Estacoes(const QList<DbConnectParams> &bancos)
     {
-        for (const DbConnectParams &banco : bancos)
+        for (DbConnectParams banco : bancos) {
+            // Each waits on the server as the program does, with the INI's
+            // default bound: a call the run's closing cut may be left
+            // unanswered by the server, and a desk then loses its connection
+            // after the bound instead of waiting for ever.
+            banco.statementTimeout = 60;
             for (int i = 0; i < 2; ++i)
                 mFios.emplace_back([this, banco] { trabalha(banco); });
+        }
     }
     ~Estacoes() { para(); }
     Estacoes(const Estacoes &) = delete;

@@ -141,6 +141,10 @@ void tst_UsuarioDasEstacoes::recusado_data()
     QTest::newRow("conferência desfeita pela rotina") << zelbo << "EXECUTE PROCEDURE SOROLOGIA_CONFERENCIA_DESFAZ(1, 'teste')";
     QTest::newRow("registro das conferências desfeitas escrito")
         << zelbo << "INSERT INTO SOROLOGIA_CONFERENCIA_DESFEITA (DATA, DOACAO) VALUES (CURRENT_TIMESTAMP, 1)";
+    QTest::newRow("marca do exame na transação escrita")
+        << zelbo << "INSERT INTO EXAME_MARCA_TRANSACAO (TRANSACAO, EXAME, MARCADO) VALUES (CURRENT_TRANSACTION, 4, 0)";
+    QTest::newRow("registro das conferências da liberação retiradas apagado")
+        << zelbo << "DELETE FROM BOLSA_CONFERENCIA_DESFEITA";
     QTest::newRow("bolsa tirada da contagem") << zelbo << "EXECUTE PROCEDURE ESTOQUE_RETIRA(1)";
     QTest::newRow("uso somado à contagem") << zelbo << "EXECUTE PROCEDURE CONSUMO_SOMA(1, 1, CURRENT_DATE, 1)";
     QTest::newRow("direito dado a outro") << zelbo << "GRANT SELECT ON DOACAO TO PUBLIC";

@@ -754,11 +754,15 @@ private slots:
                 QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, CIDADE, ENDERECO, BAIRRO, CODIGO_NR, "
                                "CODIGO_ANO) VALUES (900, ?, '1980-01-01', 'Feminino', 900, ?, ?, 99999, 24)"),
                 {nome, endereco, bairro}));
-            QVERIFY(mBase.db()->Execute(
-                QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, HEMATOCRITO, "
-                               "DIGITADOR, SOROLOGIA_CONFERENTE, DOCUMENTO_TIPO, DOCUMENTO) VALUES (900, 900, "
-                               "'2026-03-10', 'Encerrada', 'VO - Voluntário', 11, 42.4, 5, 7, ?, ?)"),
-                {tipo, documentoNr}));
+            // Signed, as a site's import records it.
+            TestEnv::Importacao importacao(*mBase.db());
+            QVERIFY2(importacao.executa(
+                         QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, "
+                                        "HEMATOCRITO, DIGITADOR, SOROLOGIA_CONFERENTE, DOCUMENTO_TIPO, DOCUMENTO) VALUES "
+                                        "(900, 900, '2026-03-10', 'Encerrada', 'VO - Voluntário', 11, 42.4, 5, 7, ?, ?)"),
+                         {tipo, documentoNr})
+                         && importacao.confirma(),
+                     qPrintable(importacao.erro()));
             QVERIFY(mBase.db()->Execute(
                 QStringLiteral("INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, NOME_FANTASIA, RAZAO_SOCIAL, ENDERECO, CIDADE, "
                                "CEP, TELEFONE, FAX, CNPJ) VALUES (900, 900, ?, ?, ?, 900, '80000-000', '(41)3201-1234', "

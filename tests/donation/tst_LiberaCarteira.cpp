@@ -69,22 +69,25 @@ private slots:
         QFETCH(bool, libera);
         const int doacao = ++mCaso;
         // Typed by one person and checked by another, recorded whole with
-        // its results.
-        QVERIFY(mBase.db()->BeginTrans());
-        QVERIFY(mBase.executa({QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, DIGITADOR, "
-                                              "SOROLOGIA_CONFERENTE) VALUES (%1, 1, CURRENT_DATE, 'Encerrada', 5, 6)")
-                                   .arg(doacao)}));
+        // its results, as a site's import records it.
+        TestEnv::Importacao importacao(*mBase.db());
+        QVERIFY2(importacao.executa(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, DIGITADOR, "
+                                                   "SOROLOGIA_CONFERENTE) VALUES (?, 1, CURRENT_DATE, 'Encerrada', 5, 6)"),
+                                    {doacao}),
+                 qPrintable(importacao.erro()));
         int ordem = 0;
         for (const Resultado &r : resultados) {
             const int exame = doacao * 100 + ++ordem;
-            QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, "
+            QVERIFY2(importacao.executa(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, "
                                                        "UNIAO_TIPO_AND, BLOQUEIA_CARTEIRA) VALUES (?, ?, ?, ?, ?)"),
-                                        {exame, ordem, r.posicao, r.uniaoE ? -1 : 0, r.bloqueia ? 1 : 0}));
-            QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, "
+                                        {exame, ordem, r.posicao, r.uniaoE ? -1 : 0, r.bloqueia ? 1 : 0}),
+                     qPrintable(importacao.erro()));
+            QVERIFY2(importacao.executa(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, "
                                                        "RESULTADO) VALUES (?, ?, ?, ?)"),
-                                        {exame, doacao, exame, r.resultado}));
+                                        {exame, doacao, exame, r.resultado}),
+                     qPrintable(importacao.erro()));
         }
-        QVERIFY(mBase.db()->CommitTrans());
+        QVERIFY2(importacao.confirma(), qPrintable(importacao.erro()));
         QCOMPARE(LiberaCarteira(doacao), libera);
     }
 
@@ -111,21 +114,24 @@ private slots:
         QFETCH(bool, comResultado);
         QFETCH(bool, libera);
         const int doacao = ++mCaso;
-        // Recorded whole with its result.
-        QVERIFY(mBase.db()->BeginTrans());
-        QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, "
+        // Recorded whole with its result, as a site's import records it.
+        TestEnv::Importacao importacao(*mBase.db());
+        QVERIFY2(importacao.executa(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, "
                                                    "DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (?, 1, CURRENT_DATE, "
                                                    "'Encerrada', 99, ?, ?)"),
-                                    {doacao, digitador, conferente}));
+                                    {doacao, digitador, conferente}),
+                 qPrintable(importacao.erro()));
         if (comResultado) {
-            QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, "
+            QVERIFY2(importacao.executa(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, "
                                                        "BLOQUEIA_CARTEIRA) VALUES (?, 1, 1, 1)"),
-                                        {doacao * 100}));
-            QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, "
+                                        {doacao * 100}),
+                     qPrintable(importacao.erro()));
+            QVERIFY2(importacao.executa(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, "
                                                        "RESULTADO) VALUES (?, ?, ?, 'NR.')"),
-                                        {doacao * 100, doacao, doacao * 100}));
+                                        {doacao * 100, doacao, doacao * 100}),
+                     qPrintable(importacao.erro()));
         }
-        QVERIFY(mBase.db()->CommitTrans());
+        QVERIFY2(importacao.confirma(), qPrintable(importacao.erro()));
         QCOMPARE(LiberaCarteira(doacao), libera);
         QCOMPARE(ResultadosLiberamCarteira(doacao), true);
     }

@@ -89,10 +89,17 @@ void tst_EtiquetaNasGrades::initTestCase()
 {
     mSessao = std::make_unique<SessaoDeTeste>();
     QVERIFY(FixtureTransfusao::semeia(mSessao->db()));
+    // Bags 901 to 907: transfused (document 1), returned, discarded
+    // (document 3) and ceded (document 4). Their label, a site's own,
+    // changed by the owner (the desks may not, once processed), and their
+    // serology signed again over it.
+    QString erro;
+    QVERIFY2(TestEnv::gravaAssinada(
+                 mSessao->db(), 9,
+                 [this] { return mSessao->executa(QStringLiteral("UPDATE COLETA SET ETIQUETA_BOLSA='20260004662' WHERE DOACAO=9")); },
+                 &erro),
+             qPrintable(erro));
     for (const char *sql : {
-             // Bags 901 to 907: transfused (document 1), returned, discarded
-             // (document 3) and ceded (document 4).
-             "UPDATE COLETA SET ETIQUETA_BOLSA='20260004662' WHERE DOACAO=9",
              // Recipient 71 is AB+: the red cells transfused in document 1 fit him.
              "UPDATE RECEPTOR SET TIPO_SANGUINEO=41 WHERE CODIGO=71",
              "UPDATE BOLSA_MOVIMENTO SET RECEPTOR=71 WHERE CODIGO=1",

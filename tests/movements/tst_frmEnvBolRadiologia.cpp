@@ -46,6 +46,8 @@ private slots:
     void excluiEnvioJaExcluido();
     void listaVazia_data();
     void listaVazia();
+    void dataInvalida_data();
+    void dataInvalida();
     void folhaEmPdf();
     void impressaoExigeDireito();
 
@@ -169,6 +171,26 @@ void tst_frmEnvBolRadiologia::listaVazia()
     b.captura();
     w.Salvar();
     QCOMPARE(b.textos(), QStringList{QStringLiteral("A lista de bolsas está vazia!")});
+    QCOMPARE(b.conta(QStringLiteral("RADIOLOGIA")), 0);
+}
+
+// The dispatch's date is named as the dispatch's, not as a transfusion's.
+void tst_frmEnvBolRadiologia::dataInvalida_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::newRow("impossível") << QStringLiteral("31/02/2024");
+    QTest::newRow("apagada") << QString();
+}
+
+void tst_frmEnvBolRadiologia::dataInvalida()
+{
+    QFETCH(QString, data);
+    W w;
+    QVERIFY(w.grade()->entrada(1, QStringLiteral("101")));
+    w.txtData->setText(data);
+    b.captura();
+    w.Salvar();
+    QCOMPARE(b.textos(), QStringList{QStringLiteral("Data de envio inválida!")});
     QCOMPARE(b.conta(QStringLiteral("RADIOLOGIA")), 0);
 }
 

@@ -177,8 +177,13 @@ void tst_frmProcessamento::init()
 {
     mDir = std::make_unique<QTemporaryDir>();
     QVERIFY(mCon.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir->path()))));
+    // A site's past, as its import records it: the desks record no
+    // component already checked.
+    QStringList sqls;
     for (const char *sql : linhas)
-        QVERIFY2(mCon.Execute(QString::fromUtf8(sql)), qPrintable(QString::fromUtf8(sql) + mCon.lastError()));
+        sqls << QString::fromUtf8(sql);
+    QString erro;
+    QVERIFY2(TestEnv::importa(mCon, sqls, &erro), qPrintable(erro));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     gUnidade = 1;
     gUsuario = 2;

@@ -260,9 +260,6 @@ QList<Verificacao> verificacoes()
              digita(w, 1, "Febre alta");
          },
          {}, info, "SELECT INDIVIDUALIZA_RELATORIO FROM CAUSA_REJEICAO WHERE DESCRICAO='Febre alta'", 0},
-        {"intercorrência sem causa", "mnuParColIntercorrencia",
-         [](S &, W &w) { digita(w, 0, "Desmaio leve"); },
-         {}, info, "SELECT CAUSA_REJEICAO FROM INTERCORRENCIA WHERE DESCRICAO='Desmaio leve'", 0},
         {"cidade sem acentos", "mnuDadCadCidade",
          [](S &, W &w) { escolheEstado(w, 20); digita(w, 0, "  são joão d'aliança àgua "); },
          {}, info, "SELECT NOME || '|' || ESTADO || '|' || SITUACAO FROM CIDADE WHERE NOME LIKE 'SAO JOAO%'",
@@ -354,6 +351,149 @@ RegisterWindow *abre(TestEnv::FrameDeTeste &frame, const QString &item)
     return TestEnv::abreRegistro(frame, item);
 }
 
+/** A box with a text rule, its record stored otherwise than the rule
+ *  writes, and the box the person clicks next (typed into on the second
+ *  desk). */
+struct CaixaComRegra
+{
+    const char *nome;
+    QString item;
+    QString tabela;
+    QString fixture;        ///< the record 990 (or 1, restored after)
+    QString caixa;          ///< the ruled box
+    QString coluna;
+    QString guardado;       ///< as stored
+    QString outra;          ///< the box clicked next
+    QString colunaOutra;
+    QString digitado;       ///< typed there on the second desk
+    QString desfaz{};       ///< puts a seeded row back
+};
+
+QList<CaixaComRegra> caixasComRegra()
+{
+    return {
+        {"funcionário", "mnuDadCadFuncionario", "FUNCIONARIO",
+         "INSERT INTO FUNCIONARIO (CODIGO, NOME, NUMERO, SITUACAO) VALUES (990, 'PEDRO HENRIQUE COSTA', '102', "
+         "'Ativo')",
+         "txtCampo_0", "NOME", "PEDRO HENRIQUE COSTA", "mskCampo", "NUMERO", "202"},
+        {"agência", "mnuParTraAgencia", "AGENCIA",
+         "INSERT INTO AGENCIA (CODIGO, CODIGO_SHT, NOME) VALUES (990, '55', 'HOSPITAL CENTRAL')", "txtCampo_1",
+         "NOME", "HOSPITAL CENTRAL", "txtCampo_0", "CODIGO_SHT", "56"},
+        {"motivo de inutilização", "mnuParLibMotInutilizacao", "MOTIVO_INUTILIZACAO",
+         "INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (990, 'BOLSA ROMPIDA', '77')",
+         "txtCampo_1", "DESCRICAO", "BOLSA ROMPIDA", "txtCampo_0", "CODIGO_SHT", "78"},
+        {"médico", "mnuParTraMedico", "MEDICO",
+         "INSERT INTO MEDICO (CODIGO, CRM, CRM_ESTADO, NOME) VALUES (990, '12345', 13, 'João da Silva')",
+         "txtCampo_1", "NOME", "João da Silva", "txtCampo_0", "CRM", "54321"},
+        {"filtro", "mnuParTraFiltro", "FILTRO",
+         "INSERT INTO FILTRO (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, VENCIMENTO, SITUACAO) "
+         "VALUES (990, 'f-1', 'fabricante x', 'l-1', '2030-01-01', 'Ativo')",
+         "txtCampo_1", "FABRICANTE_NOME", "fabricante x", "txtCampo_2", "FABRICANTE_LOTE", "L-2"},
+        {"restrição", "mnuParRestricoes", "RESTRICAO", {}, "txtCampo_2", "MENSAGEM", "Idade inferior a 16 anos",
+         "txtCampo_1", "VALOR", "17",
+         "UPDATE RESTRICAO SET VALOR='16', MENSAGEM='Idade inferior a 16 anos' WHERE CODIGO=1"},
+    };
+}
+
+/** A record another desk changed after this window loaded it: the column
+ *  that desk wrote, shown in a text box here, and what this desk changes
+ *  (nothing where the register has nothing else to change). */
+struct GravadoEmOutra
+{
+    const char *nome;
+    QString item;
+    QString tabela;
+    QString fixture;        ///< the record 990
+    QString caixa;          ///< the box of the column the other desk wrote
+    QString coluna;
+    QString deOutra;        ///< what the other desk stored, as the box shows it
+    std::function<void(RegisterWindow &)> muda{};
+    QString consulta{};     ///< what this desk changed, as stored
+    QVariant gravado{};
+    int codigo = 990;       ///< the record's code after the save
+};
+
+QList<GravadoEmOutra> gravadosEmOutra()
+{
+    auto texto = [](const char *caixa, const char *valor) {
+        return [=](RegisterWindow &w) {
+            auto *t = w.findChild<QLineEdit *>(QString::fromLatin1(caixa));
+            QVERIFY(t);
+            t->setFocus();
+            t->setText(QString::fromUtf8(valor));
+        };
+    };
+    return {
+        {"agência", "mnuParTraAgencia", "AGENCIA",
+         "INSERT INTO AGENCIA (CODIGO, CODIGO_SHT, NOME) VALUES (990, '55', 'Hospital Central')", "txtCampo_1",
+         "NOME", "Hospital De Outra", texto("txtCampo_0", "56"), "SELECT CODIGO_SHT FROM AGENCIA WHERE CODIGO=990",
+         "56"},
+        {"banco de sangue", "mnuParDoaBanSangue", "BANCO_SANGUE",
+         "INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (990, 'Hemocentro')", "txtCampo_1", "NOME",
+         "Hemocentro De Outra", texto("txtCampo_0", "991"), "SELECT COUNT(*) FROM BANCO_SANGUE WHERE CODIGO=991", 1,
+         991},
+        {"convênio", "mnuParTraConvenio", "CONVENIO",
+         "INSERT INTO CONVENIO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (990, 'PLANO BOM', '2 - Convênio')",
+         "txtCampo_1", "DESCRICAO", "PLANO DE OUTRA",
+         [](RegisterWindow &w) { escolhe(como<frmConvenio>(w).DataCombo1, QStringLiteral("1 - SUS")); },
+         "SELECT CODIGO_SHT FROM CONVENIO WHERE CODIGO=990", "1 - SUS"},
+        {"destino", "mnuParTraDestino", "DESTINO",
+         "INSERT INTO DESTINO (CODIGO, DESCRICAO, CODIGO_SHT, CODIGO_WSHT) VALUES (990, 'Destino', '02', 9)",
+         "txtCampo_1", "DESCRICAO", "Destino de outra", texto("txtCampo_2", "8"),
+         "SELECT CODIGO_WSHT FROM DESTINO WHERE CODIGO=990", 8},
+        {"motivo de inutilização", "mnuParLibMotInutilizacao", "MOTIVO_INUTILIZACAO",
+         "INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (990, 'Bolsa Rompida', '77')",
+         "txtCampo_1", "DESCRICAO", "Rompida Em Outra", texto("txtCampo_0", "78"),
+         "SELECT CODIGO_SHT FROM MOTIVO_INUTILIZACAO WHERE CODIGO=990", "78"},
+        {"ocorrência", "mnuParProOcorrencia", "OCORRENCIA",
+         "INSERT INTO OCORRENCIA (CODIGO, DESCRICAO) VALUES (990, 'Hemólise')", "txtCampo_0", "DESCRICAO",
+         "Hemólise de outra"},
+        {"profissão", "mnuDadCadProfissao", "PROFISSAO", "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (990, 'Pedreiro')",
+         "txtCampo_0", "NOME", "Pedreiro de outra"},
+        {"reação transfusional", "mnuParTraReaTransfusional", "REACAO_TRANSFUSIONAL",
+         "INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (990, 'Febre', '12')", "txtCampo_1",
+         "DESCRICAO", "Febre De Outra", texto("txtCampo_0", "13"),
+         "SELECT CODIGO_SHT FROM REACAO_TRANSFUSIONAL WHERE CODIGO=990", "13"},
+        {"causa de rejeição", "mnuParDoaCauRejeicao", "CAUSA_REJEICAO",
+         "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO, INDIVIDUALIZA_RELATORIO) VALUES "
+         "(990, 'Febre', '55', 'Temporário', 'Coleta', 0)",
+         "txtCampo_1", "DESCRICAO", "Febre de outra", texto("txtCampo_0", "56"),
+         "SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE CODIGO=990", "56"},
+        {"intercorrência", "mnuParColIntercorrencia", "INTERCORRENCIA",
+         "INSERT INTO INTERCORRENCIA (CODIGO, DESCRICAO, CAUSA_REJEICAO) VALUES (990, 'Desmaio', 0)", "txtCampo_0",
+         "DESCRICAO", "Desmaio de outra",
+         [](RegisterWindow &w) { escolhe(como<frmIntercorrencia>(w).dcbCausaRejeicao, 9); },
+         "SELECT CAUSA_REJEICAO FROM INTERCORRENCIA WHERE CODIGO=990", 9},
+        {"cidade", "mnuDadCadCidade", "CIDADE",
+         "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (990, 'LUGAR', 20, 'Ativo')", "txtCampo_0",
+         "NOME", "LUGAR DE OUTRA"},
+        {"médico", "mnuParTraMedico", "MEDICO",
+         "INSERT INTO MEDICO (CODIGO, CRM, CRM_ESTADO, NOME) VALUES (990, '12345', 13, 'JOAO')", "txtCampo_1", "NOME",
+         "JOAO DE OUTRA", texto("txtCampo_0", "54321"), "SELECT CRM FROM MEDICO WHERE CODIGO=990", "54321"},
+        {"reação adversa", "mnuParColReaAdversa", "REACAO_ADVERSA",
+         "INSERT INTO REACAO_ADVERSA (CODIGO, DESCRICAO, VAGAL) VALUES (990, 'Tontura', 'Não')", "txtCampo_0",
+         "DESCRICAO", "Tontura de outra",
+         [](RegisterWindow &w) { escolhe(como<frmReacaoAdversa>(w).dcbReacaoVagal, QStringLiteral("Sim")); },
+         "SELECT VAGAL FROM REACAO_ADVERSA WHERE CODIGO=990", "Sim"},
+        {"indústria receptora", "mnuParLibIndReceptora", "INDUSTRIA_RECEPTORA",
+         "INSERT INTO INDUSTRIA_RECEPTORA (CODIGO, NOME, CIDADE) VALUES (990, 'INDUSTRIA', 1)", "txtCampo_0", "NOME",
+         "INDUSTRIA DE OUTRA"},
+        {"agulha", "mnuParColAgulha", "AGULHA",
+         "INSERT INTO AGULHA (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, VENCIMENTO) VALUES (990, "
+         "'A-1', 'FABRICA', 'L-1', '2030-01-01')",
+         "txtCampo_1", "FABRICANTE_NOME", "FABRICA DE OUTRA", texto("txtCampo_2", "L-2"),
+         "SELECT FABRICANTE_LOTE FROM AGULHA WHERE CODIGO=990", "L-2"},
+        {"funcionário", "mnuDadCadFuncionario", "FUNCIONARIO",
+         "INSERT INTO FUNCIONARIO (CODIGO, NOME, NUMERO, SITUACAO) VALUES (990, 'Pedro Costa', '102', 'Ativo')",
+         "txtCampo_0", "NOME", "Pedro Costa De Outra", texto("mskCampo", "202"),
+         "SELECT NUMERO FROM FUNCIONARIO WHERE CODIGO=990", "202"},
+        {"grupo de questões", "mnuParTriGruQuestao", "GRUPO_QUESTIONARIO",
+         "INSERT INTO GRUPO_QUESTIONARIO (CODIGO, ORDEM, TITULO, SITUACAO) VALUES (990, 90, 'Viagens', 'Ativo')",
+         "txtCampo_1", "TITULO", "Viagens de outra", texto("txtCampo_0", "91"),
+         "SELECT ORDEM FROM GRUPO_QUESTIONARIO WHERE CODIGO=990", 91},
+    };
+}
+
 } // namespace
 
 /** Every register of the lookup tables driven as a user does, over a fresh
@@ -397,6 +537,12 @@ private slots:
     void exclusaoRecusadaDizPorque_data();
     void exclusaoRecusadaDizPorque();
     void enterNaoExclui();
+    void intercorrenciaSemCausaPergunta_data();
+    void intercorrenciaSemCausaPergunta();
+    void caixaSoClicada_data();
+    void caixaSoClicada();
+    void mostraOGuardado_data();
+    void mostraOGuardado();
 
 private:
     std::unique_ptr<SessaoDeTeste> mSessao;
@@ -966,6 +1112,177 @@ void tst_Cadastros::regraDaCaixaComFocoAntesDeSalvar()
     QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM AGENCIA WHERE NOME=?"),
                      {QStringLiteral("Hospital  São José D'ávila")}).toInt(), 1);
     w->close();
+}
+
+/** An intercurrence saved with no cause chosen is no choice of the blank
+ *  cause: the save asks first ("Não" the default) and stores the blank
+ *  cause only when told so; the blank cause chosen asks nothing. */
+void tst_Cadastros::intercorrenciaSemCausaPergunta_data()
+{
+    QTest::addColumn<QVariant>("causa"); // chosen; null: none
+    QTest::addColumn<int>("resposta");   // to the question; 0: none asked
+    QTest::addColumn<QVariant>("gravada"); // null: nothing saved
+    QTest::newRow("nenhuma, Sim") << QVariant() << int(QMessageBox::Yes) << QVariant(0);
+    QTest::newRow("nenhuma, Não") << QVariant() << int(QMessageBox::No) << QVariant();
+    QTest::newRow("em branco escolhida") << QVariant(0) << 0 << QVariant(0);
+    QTest::newRow("uma escolhida") << QVariant(9) << 0 << QVariant(9);
+}
+
+void tst_Cadastros::intercorrenciaSemCausaPergunta()
+{
+    QFETCH(QVariant, causa);
+    QFETCH(int, resposta);
+    QFETCH(QVariant, gravada);
+    SessaoDeTeste &s = *mSessao;
+    const QString nome = QStringLiteral("Sem Causa ") + QString::fromUtf8(QTest::currentDataTag());
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuParColIntercorrencia"));
+    const auto limpa = qScopeGuard([&] {
+        w->close();
+        s.executa(QStringLiteral("DELETE FROM INTERCORRENCIA WHERE DESCRICAO=?"), {nome});
+    });
+    if (!causa.isNull())
+        escolhe(como<frmIntercorrencia>(*w).dcbCausaRejeicao, causa);
+    digita(*w, 0, nome);
+    if (resposta)
+        s.resposta = QMessageBox::StandardButton(resposta);
+    w->Salvar();
+    if (resposta) {
+        QCOMPARE(s.caixas.size(), 1);
+        QCOMPARE(s.caixas.at(0).icon, QMessageBox::Question);
+        QCOMPARE(s.caixas.at(0).text,
+                 QStringLiteral("Nenhuma causa de rejeição foi escolhida.\nSem causa, a intercorrência não rejeita a "
+                                "coleta em que for registrada.\n\nGravar a intercorrência sem causa de rejeição?"));
+    } else {
+        QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    }
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM INTERCORRENCIA WHERE DESCRICAO=?"), {nome}).toInt(),
+             gravada.isNull() ? 0 : 1);
+    if (!gravada.isNull())
+        QCOMPARE(s.valor(QStringLiteral("SELECT CAUSA_REJEICAO FROM INTERCORRENCIA WHERE DESCRICAO=?"), {nome}).toInt(),
+                 gravada.toInt());
+}
+
+/** A box only clicked through, nothing typed, keeps what is stored however
+ *  its text rule would write it: the save writes nothing of it. On two desks
+ *  the same click neither refuses the save over the other desk's change of
+ *  that field nor loses what this desk typed in another box. */
+void tst_Cadastros::caixaSoClicada_data()
+{
+    QTest::addColumn<int>("indice");
+    QTest::addColumn<bool>("duasEstacoes");
+    const QList<CaixaComRegra> lista = caixasComRegra();
+    for (int i = 0; i < lista.size(); ++i) {
+        QTest::addRow("%s, só clicada", lista.at(i).nome) << i << false;
+        QTest::addRow("%s, duas estações", lista.at(i).nome) << i << true;
+    }
+}
+
+void tst_Cadastros::caixaSoClicada()
+{
+    QFETCH(int, indice);
+    QFETCH(bool, duasEstacoes);
+    const CaixaComRegra r = caixasComRegra().at(indice);
+    SessaoDeTeste &s = *mSessao;
+    const int codigo = r.fixture.isEmpty() ? 1 : 990;
+    if (!r.fixture.isEmpty())
+        QVERIFY(s.executa(r.fixture));
+    const auto limpa = qScopeGuard([&] {
+        s.frame.area.closeAllSubWindows();
+        if (r.fixture.isEmpty())
+            s.executa(r.desfaz);
+        else
+            s.executa(QStringLiteral("DELETE FROM %1 WHERE CODIGO=990").arg(r.tabela));
+    });
+    const QString coluna = QStringLiteral("SELECT %1 FROM %2 WHERE CODIGO=?").arg(r.coluna, r.tabela);
+    QPointer<RegisterWindow> w = abre(s.frame, r.item);
+    QVERIFY(w);
+    // Clicks give the focus only in the active window.
+    s.frame.area.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.frame.area));
+    Carrega::codigo(*w, codigo);
+    QCOMPARE(w->codigoAtual(), codigo);
+    auto *caixa = w->findChild<QLineEdit *>(r.caixa);
+    QVERIFY(caixa);
+    QCOMPARE(caixa->text(), r.guardado);
+    const QString deOutra = QStringLiteral("Texto De Outra Estacao");
+    if (duasEstacoes) {
+        auto outra = s.outraEstacao();
+        QVERIFY(outra->Execute(QStringLiteral("UPDATE %1 SET %2=? WHERE CODIGO=?").arg(r.tabela, r.coluna),
+                               {deOutra, codigo}));
+    }
+
+    // Into the box and out of it, as a person going through it.
+    QTest::mouseClick(caixa, Qt::LeftButton);
+    QVERIFY(caixa->hasFocus());
+    auto *proxima = w->findChild<QLineEdit *>(r.outra);
+    QVERIFY(proxima);
+    QTest::mouseClick(proxima, Qt::LeftButton);
+    QVERIFY(proxima->hasFocus());
+    QCOMPARE(caixa->text(), r.guardado);
+    if (duasEstacoes) {
+        proxima->selectAll();
+        QTest::keyClicks(proxima, r.digitado);
+    }
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.textos().join(QLatin1Char('\n'))));
+    QCOMPARE(s.valor(coluna, {codigo}).toString(), duasEstacoes ? deOutra : r.guardado);
+    QCOMPARE(caixa->text(), duasEstacoes ? deOutra : r.guardado);
+    if (duasEstacoes)
+        QCOMPARE(s.valor(QStringLiteral("SELECT %1 FROM %2 WHERE CODIGO=?").arg(r.colunaOutra, r.tabela), {codigo})
+                     .toString(),
+                 r.digitado);
+}
+
+/** After a save the register shows its record as stored, another desk's
+ *  change kept by the save included, and that is the next save's
+ *  reference: the field the other desk wrote is saved again from here
+ *  without a refusal. */
+void tst_Cadastros::mostraOGuardado_data()
+{
+    QTest::addColumn<int>("indice");
+    const QList<GravadoEmOutra> lista = gravadosEmOutra();
+    for (int i = 0; i < lista.size(); ++i)
+        QTest::newRow(lista.at(i).nome) << i;
+}
+
+void tst_Cadastros::mostraOGuardado()
+{
+    QFETCH(int, indice);
+    const GravadoEmOutra r = gravadosEmOutra().at(indice);
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(r.fixture));
+    const auto limpa = qScopeGuard([&] {
+        s.frame.area.closeAllSubWindows();
+        s.executa(QStringLiteral("DELETE FROM %1 WHERE CODIGO IN (990, ?)").arg(r.tabela), {r.codigo});
+    });
+    QPointer<RegisterWindow> w = abre(s.frame, r.item);
+    QVERIFY(w);
+    Carrega::codigo(*w, 990);
+    QCOMPARE(w->codigoAtual(), 990);
+    auto *caixa = w->findChild<QLineEdit *>(r.caixa);
+    QVERIFY(caixa);
+    {
+        auto outra = s.outraEstacao();
+        QVERIFY(outra->Execute(QStringLiteral("UPDATE %1 SET %2=? WHERE CODIGO=990").arg(r.tabela, r.coluna),
+                               {r.deOutra}));
+    }
+    if (r.muda)
+        r.muda(*w);
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.textos().join(QLatin1Char('\n'))));
+    const QString coluna = QStringLiteral("SELECT %1 FROM %2 WHERE CODIGO=?").arg(r.coluna, r.tabela);
+    QCOMPARE(s.valor(coluna, {r.codigo}).toString(), r.deOutra);
+    if (!r.consulta.isEmpty())
+        QCOMPARE(s.valor(r.consulta), r.gravado);
+    QCOMPARE(w->codigoAtual(), r.codigo);
+    QCOMPARE(caixa->text(), r.deOutra);
+
+    // The other desk's field changed here now goes through.
+    caixa->setFocus();
+    caixa->setText(QStringLiteral("SEGUNDA VERSAO"));
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.textos().join(QLatin1Char('\n'))));
+    QCOMPARE(s.valor(coluna, {r.codigo}).toString().toUpper(), QStringLiteral("SEGUNDA VERSAO"));
 }
 
 QTEST_MAIN(tst_Cadastros)

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 using TestEnv::SessaoDeTeste;
@@ -71,6 +72,8 @@ private slots:
     void bolsaVolumeEMes_data();
     void bolsaVolumeEMes();
     void listagem();
+    void mesGuardadoSemMexer_data();
+    void mesGuardadoSemMexer();
 
 private:
     frmLoteInsumo *abre(const QString &item)
@@ -265,6 +268,57 @@ void tst_LotesInsumo::listagem()
     QVERIFY2(texto.contains(QStringLiteral("Lote - Fabricante")), qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral("Cód. Fab.")), qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral("LOTE AZUL - FABRICANTE TESTE")), qPrintable(texto));
+    w->close();
+}
+
+/** The month box shows only the month: a save keeps the day stored unless
+ *  its person typed another month, and keeps the month another desk stored
+ *  meanwhile, which the window then shows. */
+void tst_LotesInsumo::mesGuardadoSemMexer_data()
+{
+    QTest::addColumn<QDate>("deOutra");  // stored by another desk after the load
+    QTest::addColumn<QString>("digitado"); // typed here; empty: left as shown
+    QTest::addColumn<QDate>("gravado");
+    QTest::addColumn<QString>("mostrado");
+    QTest::newRow("nada digitado") << QDate() << "" << QDate(2024, 3, 15) << "mar/2024";
+    QTest::newRow("o mesmo mês digitado") << QDate() << "03/2024" << QDate(2024, 3, 15) << "mar/2024";
+    QTest::newRow("outro mês digitado") << QDate() << "05/2024" << QDate(2024, 5, 1) << "mai/2024";
+    QTest::newRow("outra estação mudou o mês") << QDate(2024, 6, 20) << "" << QDate(2024, 6, 20) << "jun/2024";
+}
+
+void tst_LotesInsumo::mesGuardadoSemMexer()
+{
+    QFETCH(QDate, deOutra);
+    QFETCH(QString, digitado);
+    QFETCH(QDate, gravado);
+    QFETCH(QString, mostrado);
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(QStringLiteral(
+        "INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, "
+        "VENCIMENTO, ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (990, 'Dupla', 'B-990', 'FABRICA', 'L-990', "
+        "'2024-03-15', '2030-01-01', 'CPDA-1', 63)")));
+    const auto limpa = qScopeGuard([&] { s.executa(QStringLiteral("DELETE FROM BOLSA WHERE CODIGO=990")); });
+    QPointer<frmLoteInsumo> w = abre(QStringLiteral("mnuParTriBolsa"));
+    QVERIFY(w);
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("L-990")));
+    QCOMPARE(w->codigoAtual(), 990);
+    QCOMPARE(w->txtMesAno->text(), QStringLiteral("mar/2024"));
+    if (deOutra.isValid()) {
+        auto outra = s.outraEstacao();
+        QVERIFY(outra->Execute(QStringLiteral("UPDATE BOLSA SET FABRICANTE_DATA=? WHERE CODIGO=990"), {deOutra}));
+    }
+    // Something else changed here, the month box gone through.
+    w->txtMesAno->setFocus();
+    if (!digitado.isEmpty())
+        w->txtMesAno->setText(digitado);
+    w->txtCampo(3)->setFocus();
+    w->txtCampo(3)->setText(QStringLiteral("CPD"));
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    QCOMPARE(s.valor(QStringLiteral("SELECT FABRICANTE_DATA FROM BOLSA WHERE CODIGO=990")).toDate(), gravado);
+    QCOMPARE(s.valor(QStringLiteral("SELECT ANTI_COAGULANTE FROM BOLSA WHERE CODIGO=990")).toString(),
+             QStringLiteral("CPD"));
+    QCOMPARE(w->txtMesAno->text(), mostrado);
     w->close();
 }
 

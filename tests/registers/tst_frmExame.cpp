@@ -170,6 +170,7 @@ private slots:
     void exigidoDesdeNoFuturo();
     void exigidoDesdeNoBanco_data();
     void exigidoDesdeNoBanco();
+    void desmarcadoEMarcadoDeHoje();
 
 private:
     /** The Piloto step that answers the question of an exam's date: types
@@ -191,11 +192,14 @@ void tst_frmExame::initTestCase()
 {
     mSessao = std::make_unique<SessaoDeTeste>();
     WindowRegistry::registerAll();
-    // One transaction: the signed donations recorded whole with their results.
-    QVERIFY(mSessao->db().BeginTrans());
+    // One transaction: the signed donations recorded whole with their
+    // results, as a site's import records them (the desks record none
+    // already signed).
+    QStringList sementes;
     for (const char *sql : kSementes)
-        QVERIFY2(executa(QString::fromUtf8(sql)), sql);
-    QVERIFY(mSessao->db().CommitTrans());
+        sementes << QString::fromUtf8(sql);
+    QString erro;
+    QVERIFY2(TestEnv::importa(mSessao->db(), sementes, &erro), qPrintable(erro));
 }
 
 void tst_frmExame::cleanupTestCase()
@@ -966,6 +970,47 @@ void tst_frmExame::exigidoDesdeNoBanco()
         QVERIFY(!ok);
         QVERIFY2(erro.contains(recusa) && erro.contains(motivo), qPrintable(erro));
     }
+}
+
+// The register's way to move a marked exam's date later: unmarked in one
+// save (asked, "Sim"), marked again from today in another (asked the date).
+// Both saves are recorded, each with its mark, beside the date.
+void tst_frmExame::desmarcadoEMarcadoDeHoje()
+{
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, EXIGIDO_DESDE=NULL WHERE CODIGO=?"), {AntiHcv});
+    });
+    // Marked from 01/01/2024, as two saves of the register leave it.
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, EXIGIDO_DESDE='2024-01-01' WHERE CODIGO=?"),
+                    {AntiHcv}));
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=?"), {AntiHcv}));
+    const int ultimo = valor(QStringLiteral("SELECT MAX(CODIGO) FROM EXAME_EXIGIDO_ALTERACAO")).toInt();
+
+    QPointer<frmExame> w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    QVERIFY(w->chkCampo[2]->isChecked());
+    w->chkCampo[2]->click();
+    w->Salvar();
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QVERIFY2(mSessao->caixas.takeFirst().text.startsWith(QStringLiteral("Desmarcar")), qPrintable(textos()));
+    QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toInt(), 0);
+    QVERIFY(!w->chkCampo[2]->isChecked());
+
+    w->chkCampo[2]->click();
+    Piloto piloto({exigencia(QString(), nullptr)});
+    w->Salvar();
+    QCOMPARE(piloto.restantes(), 0);
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toInt(), 1);
+    w->close();
+
+    const QString hoje = QDate::currentDate().toString(Qt::ISODate);
+    const auto outra = mSessao->outraEstacao();
+    QCOMPARE(TestEnv::linhas(*outra, QStringLiteral("SELECT ANTES, DEPOIS, MARCADO_ANTES, MARCADO FROM "
+                                                   "EXAME_EXIGIDO_ALTERACAO WHERE EXAME=%1 AND CODIGO>%2 ORDER BY CODIGO")
+                                        .arg(AntiHcv)
+                                        .arg(ultimo)),
+             QStringList({QStringLiteral("2024-01-01|2024-01-01|1|0"), QStringLiteral("2024-01-01|%1|0|1").arg(hoje)}));
 }
 
 QTEST_MAIN(tst_frmExame)

@@ -1,6 +1,7 @@
 #include "app/WindowRegistry.h"
 #include "platform/db/DbConnection.h"
 #include "registers/frmFuncionario.h"
+#include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "controls/DataCombo.h"
@@ -67,6 +68,9 @@ private slots:
     void listagemComoGravada();
     void nomeDeOutroFuncionarioAtivo_data();
     void nomeDeOutroFuncionarioAtivo();
+    void inativoSemUsuarioAtivo_data();
+    void inativoSemUsuarioAtivo();
+    void usuarioDadoDuranteAPergunta();
 
 private:
     void direitoDeExcluirUsuarios(bool sim)
@@ -323,9 +327,11 @@ void tst_frmFuncionario::impressao()
 }
 
 /** One person is one employee: saving an active employee named as another
- *  active one, whatever the case, accents and repeated blanks, asks first,
- *  naming the other's code and number, with "Não" the default (Enter keeps
- *  the new one unsaved); an inactive one on either side asks nothing. */
+ *  one that is active or has a user, whatever the case, accents and
+ *  repeated blanks, asks first, naming the other's code and number (and his
+ *  user when inactive), with "Não" the default (Enter keeps the new one
+ *  unsaved); an inactive one without a user, or this one inactive, asks
+ *  nothing. */
 void tst_frmFuncionario::nomeDeOutroFuncionarioAtivo_data()
 {
     QTest::addColumn<QString>("situacaoDoOutro");
@@ -334,13 +340,24 @@ void tst_frmFuncionario::nomeDeOutroFuncionarioAtivo_data()
     QTest::addColumn<QString>("situacao");
     QTest::addColumn<QString>("resposta"); // "Enter", "Sim"; empty: no question
     QTest::addColumn<QString>("outro");    // how the question names the other
+    QTest::addColumn<QString>("usuarioDoOutro"); // his user's situation; empty: none
     QTest::newRow("caixa, acentos e brancos, Enter") << "Ativo" << "123" << "josé  carlos   LIMA" << "Ativo" << "Enter"
-                                                     << "número 123";
-    QTest::newRow("o mesmo nome, Sim") << "Ativo" << "123" << "Jose Carlos Lima" << "Ativo" << "Sim" << "número 123";
-    QTest::newRow("o outro sem número") << "Ativo" << "" << "JOSE CARLOS LIMA" << "Ativo" << "Enter" << "sem número";
-    QTest::newRow("o outro inativo") << "Inativo" << "123" << "Jose Carlos Lima" << "Ativo" << "" << "";
-    QTest::newRow("este inativo") << "Ativo" << "123" << "Jose Carlos Lima" << "Inativo" << "" << "";
-    QTest::newRow("outro nome") << "Ativo" << "123" << "Jose Carlos Lins" << "Ativo" << "" << "";
+                                                     << "número 123" << "";
+    QTest::newRow("o mesmo nome, Sim") << "Ativo" << "123" << "Jose Carlos Lima" << "Ativo" << "Sim" << "número 123"
+                                       << "";
+    QTest::newRow("o outro sem número") << "Ativo" << "" << "JOSE CARLOS LIMA" << "Ativo" << "Enter" << "sem número"
+                                        << "";
+    QTest::newRow("o outro inativo") << "Inativo" << "123" << "Jose Carlos Lima" << "Ativo" << "" << "" << "";
+    // One inactivated with his user still active (an older site's), or
+    // once a user: the same person, who signed as that employee.
+    QTest::newRow("o outro inativo, com usuário ativo")
+        << "Inativo" << "123" << "Jose Carlos Lima" << "Ativo" << "Enter"
+        << "número 123, inativo, do usuário \"jcl\"" << "Ativo";
+    QTest::newRow("o outro inativo, com usuário inativo")
+        << "Inativo" << "" << "Jose Carlos Lima" << "Ativo" << "Sim" << "sem número, inativo, do usuário \"jcl\""
+        << "Inativo";
+    QTest::newRow("este inativo") << "Ativo" << "123" << "Jose Carlos Lima" << "Inativo" << "" << "" << "";
+    QTest::newRow("outro nome") << "Ativo" << "123" << "Jose Carlos Lins" << "Ativo" << "" << "" << "";
 }
 
 void tst_frmFuncionario::nomeDeOutroFuncionarioAtivo()
@@ -351,11 +368,15 @@ void tst_frmFuncionario::nomeDeOutroFuncionarioAtivo()
     QFETCH(QString, situacao);
     QFETCH(QString, resposta);
     QFETCH(QString, outro);
+    QFETCH(QString, usuarioDoOutro);
     const int codigo = ++mUltimo;
     QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME, NUMERO, SITUACAO) VALUES (?, "
                                             "'JOSÉ CARLOS LIMA', ?, ?)"),
                              {codigo, numeroDoOutro.isEmpty() ? QVariant() : QVariant(numeroDoOutro), situacaoDoOutro}));
+    if (!usuarioDoOutro.isEmpty())
+        usuario(60, QStringLiteral("jcl"), codigo, usuarioDoOutro);
     const auto limpa = qScopeGuard([this] {
+        mSeguranca->Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO=60"));
         mSessao->executa(QStringLiteral("DELETE FROM FUNCIONARIO WHERE UPPER(NOME) STARTING WITH 'JOS'"));
     });
     const QString contagem = QStringLiteral("SELECT COUNT(*) FROM FUNCIONARIO WHERE UPPER(NOME) STARTING WITH 'JOS'");
@@ -398,12 +419,146 @@ void tst_frmFuncionario::nomeDeOutroFuncionarioAtivo()
     }
     QCOMPARE(vistas.size(), 1);
     QVERIFY(padraoNao);
-    QVERIFY2(vistas.at(0).startsWith(QStringLiteral("Já existe funcionário ativo com o nome \"JOSÉ CARLOS LIMA\" "
+    QVERIFY2(vistas.at(0).startsWith(QStringLiteral("Já existe funcionário com o nome \"JOSÉ CARLOS LIMA\" "
                                                     "(código %1, %2).")
                                          .arg(codigo)
                                          .arg(outro)),
              qPrintable(vistas.at(0)));
     QCOMPARE(mSessao->valor(contagem).toInt(), resposta == QLatin1String("Sim") ? 2 : 1);
+    w->close();
+}
+
+/** One person, one employee, one active user: an employee saved inactive
+ *  keeps no active user. His active user goes inactive with him, asked
+ *  first ("Não" keeps both as stored); a user the editor may not inactivate
+ *  (the administrator, the one logged in, or without the right to change
+ *  users) refuses the save, saying why; an inactive user asks nothing. */
+void tst_frmFuncionario::inativoSemUsuarioAtivo_data()
+{
+    QTest::addColumn<QString>("situacaoDoUsuario");
+    QTest::addColumn<int>("quem");        // 0 another user, 1 the administrator, 2 the one logged in
+    QTest::addColumn<bool>("direito");    // to change users
+    QTest::addColumn<int>("resposta");    // to the question; 0: none asked
+    QTest::addColumn<QString>("recusa");  // part of the refusal; empty: none
+    QTest::addColumn<bool>("inativado");  // the employee, and his user with him
+    QTest::newRow("Sim") << "Ativo" << 0 << true << int(QMessageBox::Yes) << "" << true;
+    QTest::newRow("Não") << "Ativo" << 0 << true << int(QMessageBox::No) << "" << false;
+    QTest::newRow("usuário já inativo") << "Inativo" << 0 << true << 0 << "" << true;
+    QTest::newRow("o administrador") << "Ativo" << 1 << true << 0 << "que não pode ser inativado (administrador)"
+                                     << false;
+    QTest::newRow("o usuário logado") << "Ativo" << 2 << true << 0 << "que não pode ser inativado (usuário em uso)"
+                                      << false;
+    QTest::newRow("sem o direito de alterar usuários") << "Ativo" << 0 << false << 0
+                                                       << "você não tem o direito de alterar usuários" << false;
+}
+
+void tst_frmFuncionario::inativoSemUsuarioAtivo()
+{
+    QFETCH(QString, situacaoDoUsuario);
+    QFETCH(int, quem);
+    QFETCH(bool, direito);
+    QFETCH(int, resposta);
+    QFETCH(QString, recusa);
+    QFETCH(bool, inativado);
+    SessaoDeTeste &s = *mSessao;
+    const QString nome = QStringLiteral("Zeca Saida ") + QString::fromUtf8(QTest::currentDataTag());
+    const int codigo = novoFuncionario(nome);
+    const QVariant doAdministrador =
+        mSeguranca->scalar(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=1"));
+    const int usuarioDele = quem == 1 ? 1 : 70;
+    if (quem == 1)
+        administradorDe(codigo);
+    else
+        usuario(70, QStringLiteral("zeca"), codigo, situacaoDoUsuario);
+    if (quem == 2)
+        gUsuario = 70;
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("mnuDadCadFuncionario"), true, true, true, true, true,
+                    QStringLiteral("mnuDadCadFuncionario"));
+    gPermissao->Add(QStringLiteral("mnuFerManSenha"), true, true, true, true, direito, QStringLiteral("mnuFerManSenha"));
+    const auto limpa = qScopeGuard([&] {
+        if (quem == 1)
+            administradorDe(doAdministrador.toInt());
+        mSeguranca->Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO=70"));
+    });
+    const QString situacaoDo = QStringLiteral("SELECT SITUACAO FROM FUNCIONARIO WHERE CODIGO=?");
+    const QString situacaoDoUsuarioGravada = QStringLiteral("SELECT SITUACAO FROM USUARIO WHERE CODIGO=?");
+
+    QPointer<frmFuncionario> w = abre();
+    QVERIFY(w);
+    QVERIFY(TestEnv::pesquisa(*w, nome.toUpper()));
+    QCOMPARE(w->codigoAtual(), codigo);
+    w->dcbSituacao->setCurrentIndex(w->dcbSituacao->findText(QStringLiteral("Inativo")));
+    QVERIFY(w->dcbSituacao->currentIndex() >= 0);
+    s.resposta = resposta ? QMessageBox::StandardButton(resposta) : QMessageBox::Ok;
+    w->Salvar();
+    const QString login = quem == 1 ? QStringLiteral("admin") : QStringLiteral("zeca");
+    if (resposta) {
+        QVERIFY(!s.caixas.isEmpty());
+        QCOMPARE(s.caixas.at(0).icon, QMessageBox::Question);
+        QCOMPARE(s.caixas.at(0).text,
+                 QStringLiteral("O funcionário tem o usuário ativo \"%1\".\nUm funcionário inativo não tem usuário "
+                                "ativo: quem não trabalha mais aqui não entra no programa.\n\nInativar também o "
+                                "usuário?")
+                     .arg(login));
+        QCOMPARE(s.caixas.size(), 1);
+    } else if (!recusa.isEmpty()) {
+        QCOMPARE(s.caixas.size(), 1);
+        QVERIFY2(s.caixas.at(0).text.contains(recusa), qPrintable(s.caixas.at(0).text));
+        QVERIFY2(s.caixas.at(0).text.contains(QStringLiteral("\"%1\"").arg(login)), qPrintable(s.caixas.at(0).text));
+    } else {
+        QVERIFY2(s.caixas.isEmpty(), qPrintable(s.textos().join(QLatin1Char('|'))));
+    }
+    QCOMPARE(s.valor(situacaoDo, {codigo}).toString(), inativado ? QStringLiteral("Inativo") : QStringLiteral("Ativo"));
+    QCOMPARE(mSeguranca->scalar(situacaoDoUsuarioGravada, {usuarioDele}).toString().trimmed(),
+             inativado ? QStringLiteral("Inativo") : QStringLiteral("Ativo"));
+    gUsuario = 1;
+    s.resposta = QMessageBox::No;
+    w->close();
+}
+
+/** The employee's users are read again inside the save: another
+ *  workstation that, while the question was open, inactivated the user it
+ *  names and gave the employee another active one refuses the save, naming
+ *  the new user; nothing of the employee is stored, and the new user is
+ *  left active. */
+void tst_frmFuncionario::usuarioDadoDuranteAPergunta()
+{
+    SessaoDeTeste &s = *mSessao;
+    const int codigo = novoFuncionario(QStringLiteral("Zeca Corrida"));
+    usuario(71, QStringLiteral("zeca1"), codigo);
+    const auto limpa = qScopeGuard([&] {
+        s.capturaCaixas();
+        mSeguranca->Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO IN (71, 72)"));
+    });
+    QPointer<frmFuncionario> w = abre();
+    QVERIFY(w);
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("ZECA CORRIDA")));
+    w->dcbSituacao->setCurrentIndex(w->dcbSituacao->findText(QStringLiteral("Inativo")));
+    QStringList textos;
+    Mensagens::setHook([&](QMessageBox::Icon icone, const QString &, const QString &texto,
+                           QMessageBox::StandardButtons) {
+        textos << texto;
+        if (icone != QMessageBox::Question)
+            return QMessageBox::Ok;
+        // The other workstation, while the box is open.
+        usuario(71, QStringLiteral("zeca1"), codigo, QStringLiteral("Inativo"));
+        usuario(72, QStringLiteral("zeca2"), codigo);
+        return QMessageBox::Yes;
+    });
+    w->Salvar();
+    QCOMPARE(textos.size(), 2);
+    QVERIFY2(textos.at(0).startsWith(QStringLiteral("O funcionário tem o usuário ativo \"zeca1\".")),
+             qPrintable(textos.at(0)));
+    QCOMPARE(textos.at(1), QStringLiteral("O funcionário tem o usuário ativo \"zeca2\" (dado em outra estação de "
+                                          "trabalho depois da pergunta), e nada foi gravado. Grave de novo para "
+                                          "responder por ele."));
+    QCOMPARE(s.valor(QStringLiteral("SELECT SITUACAO FROM FUNCIONARIO WHERE CODIGO=?"), {codigo}).toString(),
+             QStringLiteral("Ativo"));
+    QCOMPARE(mSeguranca->scalar(QStringLiteral("SELECT SITUACAO FROM USUARIO WHERE CODIGO=72")).toString().trimmed(),
+             QStringLiteral("Ativo"));
+    s.capturaCaixas();
+    s.resposta = QMessageBox::No;
     w->close();
 }
 

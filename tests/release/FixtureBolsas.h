@@ -133,17 +133,20 @@ inline bool abre(DbConnection &conexao, const QString &dir)
     if (!TestEnv::comoDono(conexao,
                            QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
         return false;
-    // One transaction: a signed donation is recorded whole with its results
-    // (any later change of them would take its sign-off away).
-    if (!conexao.BeginTrans())
-        return false;
+    // One transaction of the owner, as a site's import: a signed donation
+    // is recorded whole with its results (any later change of them would
+    // take its sign-off away), and what the desks may not record (a donation
+    // already signed, or dated up to the release cut-off; a component
+    // already checked) is the site's past.
+    QStringList sqls;
     for (const char *sql : linhas)
-        if (!conexao.Execute(QString::fromUtf8(sql))) {
-            qWarning() << sql << conexao.lastError();
-            conexao.RollbackTrans();
-            return false;
-        }
-    return conexao.CommitTrans();
+        sqls << QString::fromUtf8(sql);
+    QString erro;
+    if (!TestEnv::importa(conexao, sqls, &erro)) {
+        qWarning() << erro;
+        return false;
+    }
+    return true;
 }
 
 } // namespace FixtureBolsas

@@ -89,17 +89,18 @@ inline bool abre(DbConnection &conexao, const QString &dir, QString *caminho = n
         *caminho = path;
     if (!conexao.open(TestEnv::embedded(path)))
         return false;
-    // One transaction: a signed donation is recorded whole with its results
-    // (any later change of them would take its sign-off away).
-    if (!conexao.BeginTrans())
-        return false;
+    // One transaction of the owner, as a site's import: a signed donation
+    // is recorded whole with its results (any later change of them would
+    // take its sign-off away), as the desks may not record it.
+    QStringList sqls;
     for (const char *sql : linhas)
-        if (!conexao.Execute(QString::fromUtf8(sql))) {
-            qWarning() << sql << conexao.lastError();
-            conexao.RollbackTrans();
-            return false;
-        }
-    return conexao.CommitTrans();
+        sqls << QString::fromUtf8(sql);
+    QString erro;
+    if (!TestEnv::importa(conexao, sqls, &erro)) {
+        qWarning() << erro;
+        return false;
+    }
+    return true;
 }
 
 } // namespace FixtureEtiqueta

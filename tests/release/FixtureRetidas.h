@@ -47,15 +47,13 @@ inline const char *const linhas[] = {
  *  sign-off away); empty, or the statement that failed and why. */
 inline QString semeia(DbConnection &conexao)
 {
-    if (!conexao.BeginTrans())
-        return conexao.lastError();
+    // As a site's import records them: the desks record no donation
+    // already signed.
+    QStringList sqls;
     for (const char *sql : linhas)
-        if (!conexao.Execute(QString::fromUtf8(sql))) {
-            const QString erro = QString::fromUtf8(sql) + QLatin1Char(' ') + conexao.lastError();
-            conexao.RollbackTrans();
-            return erro;
-        }
-    return conexao.CommitTrans() ? QString() : conexao.lastError();
+        sqls << QString::fromUtf8(sql);
+    QString erro;
+    return TestEnv::importa(conexao, sqls, &erro) ? QString() : erro;
 }
 
 } // namespace FixtureRetidas

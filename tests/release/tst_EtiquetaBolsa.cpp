@@ -328,8 +328,15 @@ void tst_EtiquetaBolsa::caixaDoVolume()
 {
     QFETCH(double, volume);
     QFETCH(QString, numero);
-    const auto volta = qScopeGuard([this] { mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=280 WHERE CODIGO=42")); });
-    QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=? WHERE CODIGO=42"), {volume}));
+    // A new volume takes the release checks away: given again, as the
+    // release window would, and back.
+    const auto volume42 = [this](double v) {
+        return TestEnv::gravaConferida(mCon, 42, [this, v] {
+            return mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=? WHERE CODIGO=42"), {v});
+        });
+    };
+    const auto volta = qScopeGuard([&volume42] { volume42(280); });
+    QVERIFY(volume42(volume));
     ImprimeEtiquetaBolsa(true, 42, 0, false, false, nullptr, &mCon);
     QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
 

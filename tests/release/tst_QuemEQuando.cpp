@@ -23,11 +23,15 @@ private slots:
     void datasDoServidor();
     void corteSemQuemAltera();
     void exigidoDesde();
+    void marcaNoInicioDaTransacao_data();
+    void marcaNoInicioDaTransacao();
 
 private:
     /** Runs sql in a transaction of its own through conexao: true when it
      *  committed; else false with the refusal in erro. */
     static bool grava(DbConnection &conexao, const QString &sql, QString *erro);
+    /** The same for several statements in one transaction. */
+    static bool grava(DbConnection &conexao, const QStringList &sqls, QString *erro);
     QString peloDono(const QString &sql) { return TestEnv::linhas(mDono, sql).join(QLatin1Char('\n')); }
 
     QTemporaryDir mDir;
@@ -51,16 +55,22 @@ void tst_QuemEQuando::cleanupTestCase()
 
 bool tst_QuemEQuando::grava(DbConnection &conexao, const QString &sql, QString *erro)
 {
+    return grava(conexao, QStringList{sql}, erro);
+}
+
+bool tst_QuemEQuando::grava(DbConnection &conexao, const QStringList &sqls, QString *erro)
+{
     erro->clear();
     if (!conexao.BeginTrans()) {
         *erro = conexao.lastError();
         return false;
     }
-    if (!conexao.Execute(sql)) {
-        *erro = ErroBanco::paraUsuario(conexao.lastError());
-        conexao.RollbackTrans();
-        return false;
-    }
+    for (const QString &sql : sqls)
+        if (!conexao.Execute(sql)) {
+            *erro = ErroBanco::paraUsuario(conexao.lastError());
+            conexao.RollbackTrans();
+            return false;
+        }
     if (!conexao.CommitTrans()) {
         *erro = conexao.lastError();
         return false;
@@ -196,6 +206,64 @@ void tst_QuemEQuando::exigidoDesde()
                        .arg(exame),
                    &erro),
              qPrintable(erro));
+}
+
+void tst_QuemEQuando::marcaNoInicioDaTransacao_data()
+{
+    QTest::addColumn<QStringList>("sqls"); // one transaction of a desk on exam 7, marked from 01/01/2024
+    QTest::addColumn<bool>("recusada");
+    QTest::addColumn<QStringList>("registro"); // the record's rows it adds: before, after, marks before and after
+    const QString desmarca = QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0%1 WHERE CODIGO=7");
+    const QString marca = QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1%1 WHERE CODIGO=7");
+    const QString hoje = QStringLiteral(", EXIGIDO_DESDE=CURRENT_DATE");
+    QTest::newRow("desmarcado adiado e marcado de novo")
+        << QStringList{desmarca.arg(hoje), marca.arg(QString())} << true << QStringList();
+    QTest::newRow("desmarcado e marcado de novo adiado")
+        << QStringList{desmarca.arg(QString()), marca.arg(hoje)} << true << QStringList();
+    QTest::newRow("desmarcado e marcado de novo na mesma data")
+        << QStringList{desmarca.arg(QString()), marca.arg(QString())} << false
+        << QStringList{QStringLiteral("2024-01-01|2024-01-01|1|0"), QStringLiteral("2024-01-01|2024-01-01|0|1")};
+    QTest::newRow("desmarcado e marcado de novo antes")
+        << QStringList{desmarca.arg(QString()), marca.arg(QStringLiteral(", EXIGIDO_DESDE='2023-01-01'"))} << false
+        << QStringList{QStringLiteral("2024-01-01|2024-01-01|1|0"), QStringLiteral("2024-01-01|2023-01-01|0|1")};
+}
+
+// "Marked" is the exam as the transaction found it: marked then and marked
+// after, its date only moves earlier, however the transaction unmarks and
+// marks it meanwhile. Every change of the mark is recorded beside the
+// date's.
+void tst_QuemEQuando::marcaNoInicioDaTransacao()
+{
+    QFETCH(QStringList, sqls);
+    QFETCH(bool, recusada);
+    QFETCH(QStringList, registro);
+    QString erro;
+    // Marked from 01/01/2024, as the register leaves it: unmarked in one
+    // save, marked from that date in another.
+    QVERIFY2(grava(mEstacao, QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, EXIGIDO_DESDE='2024-01-01' WHERE "
+                                            "CODIGO=7"),
+                   &erro),
+             qPrintable(erro));
+    QVERIFY2(grava(mEstacao, QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=7"), &erro),
+             qPrintable(erro));
+    // The mark given back alone is recorded too, the date as it stands.
+    QCOMPARE(peloDono(QStringLiteral("SELECT ANTES, DEPOIS, MARCADO_ANTES, MARCADO FROM EXAME_EXIGIDO_ALTERACAO "
+                                     "WHERE EXAME=7 ORDER BY CODIGO DESC ROWS 1")),
+             QStringLiteral("2024-01-01|2024-01-01|0|1"));
+    const QString ultimo = peloDono(QStringLiteral("SELECT MAX(CODIGO) FROM EXAME_EXIGIDO_ALTERACAO"));
+    const bool gravou = grava(mEstacao, sqls, &erro);
+    QCOMPARE(!gravou, recusada);
+    if (recusada)
+        QVERIFY2(erro.contains(QStringLiteral("essa data só passa a ser anterior")), qPrintable(erro));
+    QCOMPARE(peloDono(QStringLiteral("SELECT ANTES, DEPOIS, MARCADO_ANTES, MARCADO FROM EXAME_EXIGIDO_ALTERACAO "
+                                     "WHERE EXAME=7 AND CODIGO>%1 ORDER BY CODIGO")
+                          .arg(ultimo)),
+             registro.join(QLatin1Char('\n')));
+    QCOMPARE(peloDono(QStringLiteral("SELECT COALESCE(BLOQUEIA_CARTEIRA, 0) FROM EXAME WHERE CODIGO=7")),
+             QStringLiteral("1"));
+    if (recusada)
+        QCOMPARE(peloDono(QStringLiteral("SELECT EXIGIDO_DESDE FROM EXAME WHERE CODIGO=7")),
+                 QStringLiteral("2024-01-01"));
 }
 
 QTEST_GUILESS_MAIN(tst_QuemEQuando)

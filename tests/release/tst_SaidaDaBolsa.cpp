@@ -75,10 +75,13 @@ private:
 void tst_SaidaDaBolsa::initTestCase()
 {
     QVERIFY(FixtureBolsas::abre(mCon, mDir.path()));
-    QVERIFY(mCon.BeginTrans());
+    // As a site's import records them: the desks record no donation
+    // already signed.
+    QStringList sementes;
     for (const char *sql : kSementes)
-        QVERIFY2(mCon.Execute(QString::fromUtf8(sql)), qPrintable(mCon.lastError() + QLatin1Char(' ') + QLatin1String(sql)));
-    QVERIFY(mCon.CommitTrans());
+        sementes << QString::fromUtf8(sql);
+    QString erro;
+    QVERIFY2(TestEnv::importa(mCon, sementes, &erro), qPrintable(erro));
     QVERIFY(mFerramenta.open(mCon.params()));
     RegraBolsa::setHoje(FixtureBolsas::hoje);
 }

@@ -10,15 +10,16 @@
 
 namespace {
 
-// A donation typed by 5 and signed by 6, closed, with a released component
-// (both release checks) and its bag's segment: recorded whole, as an import
-// or the program's own steps leave it.
+// A donation of donor 2 typed by 5 and signed by 6, closed, with a released
+// component (both release checks) and its bag's segment: recorded whole, as
+// an import leaves it (the owner's: the desks record no donation already
+// signed).
 const int D = 30;
 const int Bolsa = 3001;
 const char *const kDoacaoAssinada[] = {
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, HEMATOCRITO, "
-    "CLASSIFICACAO_TRIAGEM, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (30, 1, 30, '2024-06-05', ?, ?, ?, 11, ?, "
-    "'Primeira', 5, ?)",
+    "CLASSIFICACAO_TRIAGEM, DIGITADOR, SOROLOGIA_CONFERENTE, RECEPTOR) VALUES (30, 2, 30, '2024-06-05', ?, ?, ?, 11, ?, "
+    "'Primeira', 5, ?, 71)",
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA) VALUES (30, '10000000300', 'S1')",
     "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) SELECT 30, CODIGO, 'NEG' FROM EXAME "
     "WHERE SITUACAO = 'Ativo' AND COALESCE(BLOQUEIA_CARTEIRA, 0) <> 0",
@@ -81,6 +82,7 @@ void tst_SorologiaNoBanco::initTestCase()
     mNomeExame = mCon.scalar(QStringLiteral("SELECT TRIM(DESCRICAO) FROM EXAME WHERE CODIGO=?"), {mExame}).toString();
     QVERIFY(mExame > 0);
     QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (7, 'OUTRO')")));
+    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (2, 'DOADOR DOIS')")));
 }
 
 void tst_SorologiaNoBanco::init()
@@ -88,20 +90,25 @@ void tst_SorologiaNoBanco::init()
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
     const QString funcao = QString::fromLatin1(QTest::currentTestFunction());
     const bool cph = tag.startsWith(QStringLiteral("CPH"));
+    const bool autologa = tag.startsWith(QStringLiteral("AU "));
+    const bool semColeta = tag.startsWith(QStringLiteral("sem coleta"));
     // Rejected by its hematocrit; or typed and not yet signed, nothing of it
     // in stock.
     const bool rejeitada = funcao == QLatin1String("cphPorUmMomento");
     const bool aConferir = funcao == QLatin1String("conferenciaEResultadoAoMesmoTempo");
-    QVERIFY(mCon.BeginTrans());
-    QVERIFY2(mCon.Execute(QString::fromUtf8(kDoacaoAssinada[0]),
-                          {cph ? QStringLiteral("Aguardando Coleta")
-                               : aConferir ? QStringLiteral("Aguardando conferência") : QStringLiteral("Encerrada"),
-                           cph ? QStringLiteral("CPH - Células") : QStringLiteral("VO - Voluntário"), rejeitada ? 1 : 0,
-                           rejeitada ? 30 : 45, aConferir ? QVariant() : QVariant(6)}),
-             qPrintable(mCon.lastError()));
+    QVERIFY(mDono.BeginTrans());
+    QVERIFY2(mDono.Execute(QString::fromUtf8(kDoacaoAssinada[0]),
+                           {cph ? QStringLiteral("Aguardando Coleta")
+                                : aConferir ? QStringLiteral("Aguardando conferência") : QStringLiteral("Encerrada"),
+                            cph        ? QStringLiteral("CPH - Células")
+                            : autologa ? QStringLiteral("AU - Autóloga")
+                                       : QStringLiteral("VO - Voluntário"),
+                            rejeitada ? 1 : 0, rejeitada ? 30 : 45, aConferir ? QVariant() : QVariant(6)}),
+             qPrintable(mDono.lastError()));
     for (size_t i = 1; i < std::size(kDoacaoAssinada) - (aConferir ? 1 : 0); ++i)
-        QVERIFY2(mCon.Execute(QString::fromUtf8(kDoacaoAssinada[i])), qPrintable(mCon.lastError()));
-    QVERIFY(mCon.CommitTrans());
+        if (i != 1 || !semColeta)
+            QVERIFY2(mDono.Execute(QString::fromUtf8(kDoacaoAssinada[i])), qPrintable(mDono.lastError()));
+    QVERIFY(mDono.CommitTrans());
     // Recorded whole, it keeps its sign-off.
     QCOMPARE(linha(QStringLiteral("SELECT DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=30")),
              aConferir ? QStringLiteral("5|<nulo>") : QStringLiteral("5|6"));
@@ -112,11 +119,12 @@ void tst_SorologiaNoBanco::cleanup()
     for (DbConnection *c : {&mCon, &mFerramenta, &mDono})
         if (c->inTransaction())
             c->RollbackTrans();
+    // The owner's: the desks delete no signed donation.
     for (const char *sql : {"DELETE FROM BOLSA_ESTOQUE WHERE DOACAO=30", "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=30",
                             "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10", "DELETE FROM COLETA WHERE DOACAO=30",
-                            "DELETE FROM DOACAO WHERE CODIGO=30", "UPDATE DOADOR SET BLOQUEADO=0 WHERE CODIGO=1",
+                            "DELETE FROM DOACAO WHERE CODIGO=30", "UPDATE DOADOR SET BLOQUEADO=0 WHERE CODIGO IN (1, 2)",
                             "UPDATE SOROLOGIA_REAGENTE SET RESULTADO='NEG' WHERE DOACAO=2"})
-        QVERIFY2(mCon.Execute(QString::fromLatin1(sql)), qPrintable(mCon.lastError()));
+        QVERIFY2(mDono.Execute(QString::fromLatin1(sql)), qPrintable(mDono.lastError()));
 }
 
 void tst_SorologiaNoBanco::cleanupTestCase()
@@ -175,15 +183,29 @@ void tst_SorologiaNoBanco::transacaoDaConferencia_data()
     QTest::newRow("marcas da transação apagadas pelo dono")
         << QStringList{assina, QStringLiteral("DELETE FROM SOROLOGIA_MARCA_TRANSACAO")}
         << QStringLiteral("As marcas da conferência da sorologia nesta transação não se alteram nem se apagam.");
-    // Without its collection, whose date would be fixed anyway.
+    // A donation not yet collected, whose date is not fixed.
     QTest::newRow("data depois")
-        << QStringList{QStringLiteral("DELETE FROM COLETA WHERE DOACAO=2"), assina,
-                       QStringLiteral("UPDATE DOACAO SET DATA=DATA-400 WHERE CODIGO=2")}
+        << QStringList{QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, FASE='Aguardando Envio SHT' "
+                                      "WHERE CODIGO=10"),
+                       QStringLiteral("UPDATE DOACAO SET DATA=DATA-400 WHERE CODIGO=10")}
         << so;
     QTest::newRow("hematócrito na mesma instrução")
         << QStringList{QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, HEMATOCRITO=38 WHERE CODIGO=2")} << so;
     QTest::newRow("classificação antes")
         << QStringList{QStringLiteral("UPDATE DOACAO SET CLASSIFICACAO_TRIAGEM='Retorno' WHERE CODIGO=2"), assina} << so;
+    QTest::newRow("doador na mesma instrução")
+        << QStringList{QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, DOADOR=2 WHERE CODIGO=2")} << so;
+    QTest::newRow("receptor depois")
+        << QStringList{assina, QStringLiteral("UPDATE DOACAO SET RECEPTOR=71 WHERE CODIGO=2")} << so;
+    QTest::newRow("autoexclusão depois")
+        << QStringList{assina, QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO='Sim' WHERE CODIGO=2")} << so;
+    // The desks may not delete a processed collection at all.
+    QTest::newRow("coleta excluída depois pelo dono")
+        << QStringList{assina, QStringLiteral("DELETE FROM COLETA WHERE DOACAO=2")} << so;
+    QTest::newRow("coleta excluída e incluída antes pelo dono")
+        << QStringList{QStringLiteral("DELETE FROM COLETA WHERE DOACAO=2"),
+                       QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (2, '10000000022')"), assina}
+        << so;
 }
 
 // In the transaction that records a checker, what the typist saves stays as
@@ -216,123 +238,167 @@ void tst_SorologiaNoBanco::transacaoDaConferencia()
 void tst_SorologiaNoBanco::conferenciaDesfeita_data()
 {
     QTest::addColumn<QString>("comando");   // a later transaction of a database tool
+    QTest::addColumn<bool>("dono");         // run by the owner: the desks may not write it at all
     QTest::addColumn<QString>("alteracao"); // what the record of the sign-off taken away says; empty: kept
     QTest::addColumn<QString>("digitador"); // the typist after it
+    QTest::addColumn<QString>("fase");      // the phase after it, when taken away
+    const auto linha = [](const char *tag, const QString &comando, const QString &alteracao, const QString &digitador,
+                          bool dono = false, const QString &fase = QStringLiteral("Aguardando conferência")) {
+        QTest::newRow(tag) << comando << dono << alteracao << digitador << fase;
+    };
+    const QString nulo = QStringLiteral("<nulo>");
 
     const QString hiv = QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='%1' WHERE DOACAO=30 AND EXAME=%2");
     const QString exame = QString::number(mExame);
-    const QString resultado = QStringLiteral("Resultado do exame ") + mNomeExame + QStringLiteral(": ");
-    QTest::newRow("resultado reagente") << hiv.arg(QStringLiteral("POS"), exame)
-                                        << resultado + QStringLiteral("\"NEG\" → \"POS\"") << "<nulo>";
-    QTest::newRow("teste não realizado") << hiv.arg(QStringLiteral("NR."), exame)
-                                         << resultado + QStringLiteral("\"NEG\" → \"NR.\"") << "<nulo>";
-    QTest::newRow("resultado excluído")
-        << QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=30 AND EXAME=") + exame
-        << resultado + QStringLiteral("excluído \"NEG\"") << "<nulo>";
+    // The values a record writes are quoted: none reads as more of it.
+    const QString resultado = QStringLiteral("Resultado do exame \"") + mNomeExame + QStringLiteral("\": ");
+    linha("resultado reagente", hiv.arg(QStringLiteral("POS"), exame), resultado + QStringLiteral("\"NEG\" → \"POS\""),
+          nulo);
+    linha("teste não realizado", hiv.arg(QStringLiteral("NR."), exame),
+          resultado + QStringLiteral("\"NEG\" → \"NR.\""), nulo);
+    linha("resultado excluído", QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=30 AND EXAME=") + exame,
+          resultado + QStringLiteral("excluído \"NEG\""), nulo);
     const QString outro = mCon.scalar(QStringLiteral("SELECT TRIM(DESCRICAO) FROM EXAME WHERE CODIGO=8")).toString();
-    QTest::newRow("resultado incluído")
-        << QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (30, 8, 'POS')")
-        << QStringLiteral("Resultado do exame ") + outro + QStringLiteral(": incluído \"POS\"") << "<nulo>";
-    QTest::newRow("leitura")
-        << QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO_DO='0,9' WHERE DOACAO=30 AND EXAME=") + exame
-        << resultado + QStringLiteral("leituras ou laudo alterados") << "<nulo>";
+    linha("resultado incluído",
+          QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (30, 8, 'POS')"),
+          QStringLiteral("Resultado do exame \"") + outro + QStringLiteral("\": incluído \"POS\""), nulo);
+    linha("leitura", QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO_DO='0,9' WHERE DOACAO=30 AND EXAME=") + exame,
+          resultado + QStringLiteral("leituras ou laudo alterados"), nulo);
+    linha("resultado que escreve outra frase", hiv.arg(QStringLiteral("NEG\"; conferência mantida: \"NEG"), exame),
+          resultado + QStringLiteral("\"NEG\" → \"NEG\"\"; conferência mantida: \"\"NEG\""), nulo);
     const QString campo = QStringLiteral("UPDATE DOACAO SET %1 WHERE CODIGO=30");
     const QString dados = QStringLiteral("Dados da doação alterados: ");
-    QTest::newRow("causa retirada")
-        << QStringLiteral("EXECUTE BLOCK AS BEGIN UPDATE DOACAO SET CAUSA_REJEICAO=1 WHERE CODIGO=30; "
-                          "UPDATE DOACAO SET CAUSA_REJEICAO=0 WHERE CODIGO=30; END")
-        << dados + QStringLiteral("Causa da rejeição") << "<nulo>";
-    QTest::newRow("grupo") << campo.arg(QStringLiteral("TIPO_SANGUINEO=12"))
-                           << dados + QStringLiteral("Grupo Sanguíneo") << "<nulo>";
-    QTest::newRow("motivo da tipagem") << campo.arg(QStringLiteral("TIPAGEM_NR='Hemólise'"))
-                                       << dados + QStringLiteral("Motivo NR Tipagem") << "<nulo>";
-    QTest::newRow("dias") << campo.arg(QStringLiteral("WS_TEMPOIMPEDIMENTO=30")) << dados + QStringLiteral("Dias")
-                          << "<nulo>";
-    QTest::newRow("uso específico") << campo.arg(QStringLiteral("USO_ESPECIFICO=1"))
-                                    << dados + QStringLiteral("Bolsa de uso específico") << "<nulo>";
-    QTest::newRow("classificação") << campo.arg(QStringLiteral("CLASSIFICACAO_TRIAGEM='Retorno'"))
-                                   << dados + QStringLiteral("Classificação") << "<nulo>";
-    QTest::newRow("hematócrito") << campo.arg(QStringLiteral("HEMATOCRITO=38"))
-                                 << dados + QStringLiteral("Hematócrito") << "<nulo>";
-    QTest::newRow("digitador igual ao conferente") << campo.arg(QStringLiteral("DIGITADOR=6"))
-                                                   << dados + QStringLiteral("Digitador") << "6";
-    QTest::newRow("quem alterou nomeado") << campo.arg(QStringLiteral("TIPO_SANGUINEO=12, DIGITADOR=7"))
-                                          << dados + QStringLiteral("Grupo Sanguíneo, Digitador") << "7";
-    QTest::newRow("segmento") << QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=30")
-                              << QStringLiteral("Nr. Segmento: \"S1\" → \"S9\"") << "<nulo>";
-    QTest::newRow("tipo da doação") << campo.arg(QStringLiteral("CATEGORIA='AU - Autóloga'"))
-                                    << dados + QStringLiteral("Tipo da Doação") << "<nulo>";
+    linha("causa retirada",
+          QStringLiteral("EXECUTE BLOCK AS BEGIN UPDATE DOACAO SET CAUSA_REJEICAO=1 WHERE CODIGO=30; "
+                         "UPDATE DOACAO SET CAUSA_REJEICAO=0 WHERE CODIGO=30; END"),
+          dados + QStringLiteral("Causa da rejeição"), nulo);
+    linha("grupo", campo.arg(QStringLiteral("TIPO_SANGUINEO=12")), dados + QStringLiteral("Grupo Sanguíneo"), nulo);
+    linha("motivo da tipagem", campo.arg(QStringLiteral("TIPAGEM_NR='Hemólise'")),
+          dados + QStringLiteral("Motivo NR Tipagem"), nulo);
+    linha("dias", campo.arg(QStringLiteral("WS_TEMPOIMPEDIMENTO=30")), dados + QStringLiteral("Dias"), nulo);
+    linha("uso específico", campo.arg(QStringLiteral("USO_ESPECIFICO=1")), dados + QStringLiteral("Bolsa de uso específico"),
+          nulo);
+    linha("classificação", campo.arg(QStringLiteral("CLASSIFICACAO_TRIAGEM='Retorno'")),
+          dados + QStringLiteral("Classificação"), nulo);
+    linha("hematócrito", campo.arg(QStringLiteral("HEMATOCRITO=38")), dados + QStringLiteral("Hematócrito"), nulo);
+    linha("digitador igual ao conferente", campo.arg(QStringLiteral("DIGITADOR=6")), dados + QStringLiteral("Digitador"),
+          QStringLiteral("6"));
+    linha("quem alterou nomeado", campo.arg(QStringLiteral("TIPO_SANGUINEO=12, DIGITADOR=7")),
+          dados + QStringLiteral("Grupo Sanguíneo, Digitador"), QStringLiteral("7"));
+    linha("segmento", QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=30"),
+          QStringLiteral("Nr. Segmento: \"S1\" → \"S9\""), nulo);
+    linha("tipo da doação", campo.arg(QStringLiteral("CATEGORIA='AU - Autóloga'")),
+          dados + QStringLiteral("Tipo da Doação"), nulo);
+    // What else the sign-off covers: the donor, an autologous donation's
+    // patient, a self-exclusion taken back, a phase set back, the donor's
+    // block taken off, the collection row itself.
+    linha("doador", campo.arg(QStringLiteral("DOADOR=1")), dados + QStringLiteral("Doador"), nulo);
+    linha("AU receptor da autóloga", campo.arg(QStringLiteral("RECEPTOR=72")), dados + QStringLiteral("Receptor"), nulo);
+    linha("autoexclusão retirada",
+          QStringLiteral("EXECUTE BLOCK AS BEGIN UPDATE DOACAO SET AUTO_EXCLUSAO='Sim' WHERE CODIGO=30; "
+                         "UPDATE DOACAO SET AUTO_EXCLUSAO='Não' WHERE CODIGO=30; END"),
+          dados + QStringLiteral("Autoexclusão"), nulo, true);
+    linha("fase recuada", campo.arg(QStringLiteral("FASE='Aguardando Sorologia'")), dados + QStringLiteral("Fase"), nulo,
+          false, QStringLiteral("Aguardando Sorologia"));
+    linha("bloqueio do doador retirado",
+          QStringLiteral("EXECUTE BLOCK AS BEGIN UPDATE DOADOR SET BLOQUEADO=1 WHERE CODIGO=2; "
+                         "UPDATE DOADOR SET BLOQUEADO=0 WHERE CODIGO=2; END"),
+          QStringLiteral("Bloqueio do doador retirado"), nulo);
+    linha("coleta excluída e incluída de novo",
+          QStringLiteral("EXECUTE BLOCK AS BEGIN DELETE FROM COLETA WHERE DOACAO=30; INSERT INTO COLETA (DOACAO, "
+                         "ETIQUETA_BOLSA, SEGMENTO_BOLSA) VALUES (30, '10000000300', 'S1'); END"),
+          QStringLiteral("Coleta excluída: Etiqueta \"10000000300\", Nr. Segmento \"S1\""), nulo, true);
+    linha("sem coleta, coleta incluída",
+          QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA) VALUES (30, '10000000300', 'S1')"),
+          QStringLiteral("Coleta incluída: Etiqueta \"10000000300\", Nr. Segmento \"S1\""), nulo);
+    linha("etiqueta", QStringLiteral("UPDATE COLETA SET ETIQUETA_BOLSA='10000000301' WHERE DOACAO=30"),
+          QStringLiteral("Etiqueta: \"10000000300\" → \"10000000301\""), nulo, true);
     // What the record says changed is the triggers' own: no statement of
     // the transaction says it for them.
-    QTest::newRow("motivo dito pela instrução")
-        << QStringLiteral("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = RDB$SET_CONTEXT('USER_TRANSACTION', "
-                          "'ZELBO_CONFERENCIA_DESFEITA', 'Nada alterado'); UPDATE DOACAO SET SOROLOGIA_CONFERENTE=NULL, "
-                          "FASE='Aguardando conferência' WHERE CODIGO=30; END")
-        << QStringLiteral("Conferência retirada na gravação da doação") << "5";
-    QTest::newRow("conferência retirada por quem grava")
-        << campo.arg(QStringLiteral("SOROLOGIA_CONFERENTE=NULL, DIGITADOR=7, FASE='Aguardando conferência'"))
-        << QStringLiteral("Conferência retirada na gravação da doação: Digitador") << "7";
+    linha("motivo dito pela instrução",
+          QStringLiteral("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = RDB$SET_CONTEXT('USER_TRANSACTION', "
+                         "'ZELBO_CONFERENCIA_DESFEITA', 'Nada alterado'); UPDATE DOACAO SET SOROLOGIA_CONFERENTE=NULL, "
+                         "FASE='Aguardando conferência' WHERE CODIGO=30; END"),
+          QStringLiteral("Conferência retirada na gravação da doação"), QStringLiteral("5"));
+    linha("conferência retirada por quem grava",
+          campo.arg(QStringLiteral("SOROLOGIA_CONFERENTE=NULL, DIGITADOR=7, FASE='Aguardando conferência'")),
+          QStringLiteral("Conferência retirada na gravação da doação: Digitador"), QStringLiteral("7"));
     // What the sign-off does not cover, or leaves as it was; a rejection
-    // added later only narrows it.
-    QTest::newRow("observação") << campo.arg(QStringLiteral("OBSERVACAO='x'")) << "" << "5";
-    QTest::newRow("rejeição acrescentada") << campo.arg(QStringLiteral("CAUSA_REJEICAO=1, WS_TEMPOIMPEDIMENTO=30"))
-                                           << "" << "5";
-    QTest::newRow("resultado regravado igual") << hiv.arg(QStringLiteral("NEG"), exame) << "" << "5";
-    QTest::newRow("resultado de outra doação")
-        << QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=2 AND EXAME=") + exame << ""
-        << "5";
-    QTest::newRow("bloqueio do doador") << QStringLiteral("UPDATE DOADOR SET BLOQUEADO=1 WHERE CODIGO=1") << "" << "5";
+    // added later only narrows it, and so do a self-exclusion and a block
+    // set, and the phase's steps after the conference.
+    linha("observação", campo.arg(QStringLiteral("OBSERVACAO='x'")), QString(), QStringLiteral("5"));
+    linha("rejeição acrescentada", campo.arg(QStringLiteral("CAUSA_REJEICAO=1, WS_TEMPOIMPEDIMENTO=30")), QString(),
+          QStringLiteral("5"));
+    linha("resultado regravado igual", hiv.arg(QStringLiteral("NEG"), exame), QString(), QStringLiteral("5"));
+    linha("resultado de outra doação",
+          QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=2 AND EXAME=") + exame, QString(),
+          QStringLiteral("5"));
+    linha("bloqueio do doador", QStringLiteral("UPDATE DOADOR SET BLOQUEADO=1 WHERE CODIGO=2"), QString(),
+          QStringLiteral("5"));
+    linha("autoexclusão marcada", campo.arg(QStringLiteral("AUTO_EXCLUSAO='Sim'")), QString(), QStringLiteral("5"));
+    linha("receptor de doação voluntária", campo.arg(QStringLiteral("RECEPTOR=72")), QString(), QStringLiteral("5"));
+    linha("fase do envio", campo.arg(QStringLiteral("FASE='Aguardando Envio SHT'")), QString(), QStringLiteral("5"));
     // A stem-cell donation is signed before its collection and processing,
-    // which record their own hematocrit, cause and segment; its results stay
-    // signed.
-    QTest::newRow("CPH hematócrito da coleta") << campo.arg(QStringLiteral("HEMATOCRITO=38")) << "" << "5";
-    QTest::newRow("CPH causa da coleta")
-        << campo.arg(QStringLiteral("CAUSA_REJEICAO=1, TIPAGEM_NR='9 - Doação não realizada', FASE='Encerrada'"))
-        << "" << "5";
-    QTest::newRow("CPH segmento") << QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=30") << ""
-                                  << "5";
-    QTest::newRow("CPH tipo da doação") << campo.arg(QStringLiteral("CATEGORIA='VO - Voluntário'"))
-                                        << dados + QStringLiteral("Tipo da Doação") << "<nulo>";
-    QTest::newRow("CPH resultado reagente") << hiv.arg(QStringLiteral("POS"), exame)
-                                            << resultado + QStringLiteral("\"NEG\" → \"POS\"") << "<nulo>";
+    // which record their own hematocrit, cause and segment, and their
+    // phases; its results stay signed.
+    linha("CPH hematócrito da coleta", campo.arg(QStringLiteral("HEMATOCRITO=38")), QString(), QStringLiteral("5"));
+    linha("CPH causa da coleta",
+          campo.arg(QStringLiteral("CAUSA_REJEICAO=1, TIPAGEM_NR='9 - Doação não realizada', FASE='Encerrada'")),
+          QString(), QStringLiteral("5"));
+    linha("CPH segmento", QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=30"), QString(),
+          QStringLiteral("5"));
+    linha("CPH fase do processamento", campo.arg(QStringLiteral("FASE='Aguardando Processamento'")), QString(),
+          QStringLiteral("5"));
+    linha("CPH fase recuada", campo.arg(QStringLiteral("FASE='Aguardando Sorologia'")), dados + QStringLiteral("Fase"),
+          nulo, false, QStringLiteral("Aguardando Sorologia"));
+    linha("CPH tipo da doação", campo.arg(QStringLiteral("CATEGORIA='VO - Voluntário'")),
+          dados + QStringLiteral("Tipo da Doação"), nulo);
+    linha("CPH resultado reagente", hiv.arg(QStringLiteral("POS"), exame),
+          resultado + QStringLiteral("\"NEG\" → \"POS\""), nulo);
 }
 
-// Once a donation is signed, any later change of what its typist saves
-// takes the sign-off away in the same transaction, whatever program writes
-// it: back to "Aguardando conferência", typed by whoever the write names
-// (nobody: typed again before anyone confers it), its component out of the
-// stock, and the sign-off taken away recorded with the connection's user.
+// Once a donation is signed, any later change of what its typist saves, or
+// of what else the sign-off covers, takes the sign-off away in the same
+// transaction, whatever program writes it: back to "Aguardando
+// conferência" (or the earlier phase it was set back to), typed by whoever
+// the write names (nobody: typed again before anyone confers it), its
+// component out of the stock, and the sign-off taken away recorded with the
+// connection's user. Each write committed, then read back as the owner.
 void tst_SorologiaNoBanco::conferenciaDesfeita()
 {
     QFETCH(QString, comando);
+    QFETCH(bool, dono);
     QFETCH(QString, alteracao);
     QFETCH(QString, digitador);
+    QFETCH(QString, fase);
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
-    const QString fase = tag.startsWith(QStringLiteral("CPH")) ? QStringLiteral("Aguardando Coleta")
-                                                               : QStringLiteral("Encerrada");
+    const QString faseAntes = tag.startsWith(QStringLiteral("CPH")) ? QStringLiteral("Aguardando Coleta")
+                                                                    : QStringLiteral("Encerrada");
     const int emEstoque = tag.startsWith(QStringLiteral("CPH")) ? 0 : 1;
     const QString estoque = QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE=3001");
     QCOMPARE(mCon.scalar(estoque).toInt(), emEstoque);
     const int desfeitas = mCon.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM "
                                                      "SOROLOGIA_CONFERENCIA_DESFEITA")).toInt();
     QString erro;
-    QVERIFY2(naFerramenta({comando}, &erro), qPrintable(erro));
-    const QString quem = mFerramenta.scalar(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")).toString().trimmed();
-    const QString registro = linha(QStringLiteral(
+    QVERIFY2(dono ? peloDono({comando}, &erro) : naFerramenta({comando}, &erro), qPrintable(erro));
+    DbConnection &quemGravou = dono ? mDono : mFerramenta;
+    const QString quem = quemGravou.scalar(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")).toString().trimmed();
+    const auto comoDono = [this](const QString &sql) { return TestEnv::linhas(mDono, sql).join(QLatin1Char('\n')); };
+    const QString registro = comoDono(QStringLiteral(
         "SELECT FASE_ANTES, DIGITADOR_ANTES, CONFERENTE_ANTES, DIGITADOR, ALTERACAO, TRIM(USUARIO_BANCO) "
         "FROM SOROLOGIA_CONFERENCIA_DESFEITA WHERE DOACAO=30 AND CODIGO>%1").arg(desfeitas));
     if (alteracao.isEmpty()) {
-        QCOMPARE(linha(QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=30"))
+        QCOMPARE(comoDono(QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=30"))
                      .section(QLatin1Char('|'), 1),
                  QStringLiteral("5|6"));
         QCOMPARE(registro, QString());
         return;
     }
-    QCOMPARE(linha(QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=30")),
-             QStringLiteral("Aguardando conferência|%1|<nulo>").arg(digitador));
-    QCOMPARE(registro, QStringList({fase, QStringLiteral("5"), QStringLiteral("6"), digitador, alteracao, quem})
+    QCOMPARE(comoDono(QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=30")),
+             QStringLiteral("%1|%2|<nulo>").arg(fase, digitador));
+    QCOMPARE(registro, QStringList({faseAntes, QStringLiteral("5"), QStringLiteral("6"), digitador, alteracao, quem})
                            .join(QLatin1Char('|')));
-    QCOMPARE(mCon.scalar(estoque).toInt(), 0);
+    QCOMPARE(comoDono(estoque), QStringLiteral("0"));
     // The record of it is kept as written: the desks' user may not write
     // it, and the owner, who may, is refused by its trigger.
     QVERIFY(!naFerramenta({QStringLiteral("DELETE FROM SOROLOGIA_CONFERENCIA_DESFEITA")}, &erro));

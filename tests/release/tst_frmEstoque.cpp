@@ -210,49 +210,56 @@ void tst_frmEstoque::concordancia()
 void tst_frmEstoque::mantidaIgualDireta_data()
 {
     QTest::addColumn<QStringList>("comandos");
+    QTest::addColumn<bool>("dono"); // an import's, as the desks may not write it
     QTest::addRow("transfusão") << QStringList{
         "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (60, 1, 1, 0, '2024-05-12')",
-        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (0, 60, 101)"};
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (0, 60, 101)"} << false;
     // Re-dated while its bag's donation is still signed: a document's new
     // day judges its bags again.
-    QTest::addRow("data do documento") << QStringList{"UPDATE BOLSA_MOVIMENTO SET DATA='2024-01-20' WHERE CODIGO=60"};
+    QTest::addRow("data do documento") << QStringList{"UPDATE BOLSA_MOVIMENTO SET DATA='2024-01-20' WHERE CODIGO=60"} << false;
     QTest::addRow("inutilização") << QStringList{
         "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (61, 3, 1, 0, '2024-06-05')",
-        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (0, 61, 301)"};
-    QTest::addRow("tipo da doação") << QStringList{"UPDATE DOACAO SET TIPO_SANGUINEO=21 WHERE CODIGO=1"};
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (0, 61, 301)"} << false;
+    QTest::addRow("tipo da doação") << QStringList{"UPDATE DOACAO SET TIPO_SANGUINEO=21 WHERE CODIGO=1"} << false;
     QTest::addRow("movimento excluído")
-        << QStringList{"DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=61"};
-    QTest::addRow("destino do documento") << QStringList{"UPDATE BOLSA_MOVIMENTO SET DESTINO=4 WHERE CODIGO=3"};
+        << QStringList{"DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=61"} << false;
+    QTest::addRow("destino do documento") << QStringList{"UPDATE BOLSA_MOVIMENTO SET DESTINO=4 WHERE CODIGO=3"} << false;
     QTest::addRow("componente trocado de documento")
-        << QStringList{"UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET BOLSA_MOVIMENTO=60 WHERE CODIGO=3"};
-    QTest::addRow("documento excluído") << QStringList{"DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=60"};
+        << QStringList{"UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET BOLSA_MOVIMENTO=60 WHERE CODIGO=3"} << false;
+    QTest::addRow("documento excluído") << QStringList{"DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=60"} << false;
     QTest::addRow("novo componente") << QStringList{
         "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
-        "VALUES (1201, 9, 2, '2024-08-01', 5, 6)"};
-    QTest::addRow("segunda conferência") << QStringList{"UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=102"};
-    QTest::addRow("sorologia conferida") << QStringList{"UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6 WHERE CODIGO=3"};
-    QTest::addRow("doação reaberta") << QStringList{"UPDATE DOACAO SET FASE='Aguardando Sorologia' WHERE CODIGO=9"};
-    QTest::addRow("rejeição") << QStringList{"UPDATE DOACAO SET CAUSA_REJEICAO=101 WHERE CODIGO=1"};
+        "VALUES (1201, 9, 2, '2024-08-01', 5, 6)"} << true;
+    QTest::addRow("segunda conferência") << QStringList{"UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=102"} << false;
+    QTest::addRow("sorologia conferida") << QStringList{"UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6 WHERE CODIGO=3"} << false;
+    QTest::addRow("doação reaberta") << QStringList{"UPDATE DOACAO SET FASE='Aguardando Sorologia' WHERE CODIGO=9"} << false;
+    QTest::addRow("rejeição") << QStringList{"UPDATE DOACAO SET CAUSA_REJEICAO=101 WHERE CODIGO=1"} << false;
     QTest::addRow("tipo da bolsa recebida")
-        << QStringList{"UPDATE BOLSA_EMPRESTIMO SET TIPO_SANGUINEO=21 WHERE CODIGO=1"};
-    QTest::addRow("componente excluído") << QStringList{"DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=1201"};
-    QTest::addRow("vencimento") << QStringList{"UPDATE BOLSA_ESTOQUE SET VENCIMENTO='2024-06-09' WHERE CODIGO=501"};
+        << QStringList{"UPDATE BOLSA_EMPRESTIMO SET TIPO_SANGUINEO=21 WHERE CODIGO=1"} << false;
+    QTest::addRow("componente excluído") << QStringList{"DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=1201"} << false;
+    QTest::addRow("vencimento") << QStringList{"UPDATE BOLSA_ESTOQUE SET VENCIMENTO='2024-06-09' WHERE CODIGO=501"} << false;
     // A collected donation's date is fixed: it moves only without its
-    // collection row.
+    // collection row, which only the owner deletes once processed.
     QTest::addRow("data da doação após o corte")
         << QStringList{"DELETE FROM COLETA WHERE DOACAO=7", "UPDATE DOACAO SET DATA='2018-01-10' WHERE CODIGO=7",
-                       "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (7, '10000000077')"};
+                       "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (7, '10000000077')"} << true;
     QTest::addRow("descartado pela situação")
-        << QStringList{"UPDATE BOLSA_ESTOQUE SET SITUACAO='Inutilizado' WHERE CODIGO=1101"};
+        << QStringList{"UPDATE BOLSA_ESTOQUE SET SITUACAO='Inutilizado' WHERE CODIGO=1101"} << false;
 }
 
 void tst_frmEstoque::mantidaIgualDireta()
 {
     QFETCH(QStringList, comandos);
-    QVERIFY(mCon.BeginTrans());
-    for (const QString &sql : comandos)
-        QVERIFY2(mCon.Execute(sql), qPrintable(mCon.lastError()));
-    QVERIFY(mCon.CommitTrans());
+    QFETCH(bool, dono);
+    if (dono) {
+        QString erro;
+        QVERIFY2(TestEnv::importa(mCon, comandos, &erro), qPrintable(erro));
+    } else {
+        QVERIFY(mCon.BeginTrans());
+        for (const QString &sql : comandos)
+            QVERIFY2(mCon.Execute(sql), qPrintable(mCon.lastError()));
+        QVERIFY(mCon.CommitTrans());
+    }
     QString diferenca = ContagemEstoque::diferenca(mCon);
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     frmEstoque::Consolida(mCon);

@@ -288,34 +288,33 @@ void tst_frmSorResultado::cleanup()
 void tst_frmSorResultado::doacao(const QString &fase, const QString &categoria, const QVariant &digitador,
                                  const QVariant &conferente, bool fechado)
 {
-    // One transaction, as a save records it: a donation recorded signed is
-    // signed with the results it was recorded with.
-    DbConnection &db = mAmb.db();
-    QVERIFY(db.BeginTrans());
-    auto desfaz = qScopeGuard([&] {
-        if (db.inTransaction())
-            db.RollbackTrans();
-    });
-    QString erro;
-    QVERIFY2(mAmb.exec(QStringLiteral(
+    // One transaction of the owner, as a site's import records it (the
+    // desks record no donation already signed): a donation recorded signed
+    // is signed with the results it was recorded with.
+    TestEnv::Importacao importacao(mAmb.db());
+    QVERIFY2(importacao.executa(QStringLiteral(
                  "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, "
                  "ORGAO_EMISSOR, DOCUMENTO_ESTADO, CAUSA_REJEICAO, TIPO_SANGUINEO, HEMATOCRITO, DIGITADOR, "
                  "SOROLOGIA_CONFERENTE) VALUES (10, 1, 10, '2024-03-07', ?, ?, '1 - RG', '123', 1, 16, 0, 21, 45, ?, ?)"),
-                 {fase, categoria, digitador, conferente}, &erro),
-             qPrintable(erro));
-    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA) "
-                                     "VALUES (10, '10000000010', 'S1')")));
-    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO PROCESSAMENTO (DOACAO, DATA, HORA, HORA_FINAL) "
-                                     "VALUES (10, '2024-03-07', '10:00', ?)"),
-                      {fechado ? QVariant(QStringLiteral("11:00")) : QVariant()}));
-    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) "
-                                     "VALUES (10, 2, '2024-04-10')")));
+                 {fase, categoria, digitador, conferente}),
+             qPrintable(importacao.erro()));
+    QVERIFY2(importacao.executa(
+                 QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA) VALUES (10, '10000000010', 'S1')")),
+             qPrintable(importacao.erro()));
+    QVERIFY2(importacao.executa(QStringLiteral("INSERT INTO PROCESSAMENTO (DOACAO, DATA, HORA, HORA_FINAL) "
+                                               "VALUES (10, '2024-03-07', '10:00', ?)"),
+                                {fechado ? QVariant(QStringLiteral("11:00")) : QVariant()}),
+             qPrintable(importacao.erro()));
+    QVERIFY2(importacao.executa(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) "
+                                               "VALUES (10, 2, '2024-04-10')")),
+             qPrintable(importacao.erro()));
     // Typed, it holds the row of its exam that rejects, as the typist's
     // save stores it.
     if (fase == AguardandoConferencia || fase == AguardandoEnvio || fase == Encerrada)
-        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                         "VALUES (10, 1, 'NEG')")));
-    QVERIFY(db.CommitTrans());
+        QVERIFY2(importacao.executa(
+                     QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'NEG')")),
+                 qPrintable(importacao.erro()));
+    QVERIFY2(importacao.confirma(), qPrintable(importacao.erro()));
 }
 
 void tst_frmSorResultado::comoConferente(frmSorResultado &w)
@@ -413,12 +412,8 @@ QString tst_frmSorResultado::difereDoGuardado(frmSorResultado &w)
 
 void tst_frmSorResultado::segundaDoacao()
 {
-    DbConnection &db = mAmb.db();
-    QVERIFY(db.BeginTrans());
-    auto desfaz = qScopeGuard([&] {
-        if (db.inTransaction())
-            db.RollbackTrans();
-    });
+    // Signed, as a site's import records it.
+    TestEnv::Importacao importacao(mAmb.db());
     for (const char *sql :
          {"INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, ORGAO_EMISSOR, "
           "DOCUMENTO_ESTADO, CAUSA_REJEICAO, TIPO_SANGUINEO, HEMATOCRITO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (11, 1, "
@@ -426,8 +421,8 @@ void tst_frmSorResultado::segundaDoacao()
           "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA) VALUES (11, '10000000011', 'S1')",
           "INSERT INTO PROCESSAMENTO (DOACAO, DATA, HORA, HORA_FINAL) VALUES (11, '2024-03-07', '10:00', '11:00')",
           "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (11, 1, 'NEG')"})
-        QVERIFY2(mAmb.exec(QString::fromUtf8(sql)), sql);
-    QVERIFY(db.CommitTrans());
+        QVERIFY2(importacao.executa(QString::fromUtf8(sql)), qPrintable(importacao.erro()));
+    QVERIFY2(importacao.confirma(), qPrintable(importacao.erro()));
 }
 
 QString tst_frmSorResultado::versoes()

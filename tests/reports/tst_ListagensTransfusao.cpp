@@ -24,7 +24,18 @@ class tst_ListagensTransfusao : public QObject
     std::unique_ptr<TestEnv::SessaoDeTeste> mSessao;
     QString mPdf;
 
-    bool executa(const QString &sql, const QVariantList &v = {}) { return mSessao->executa(sql, v); }
+    /** The fixture's import under way, when there is one. */
+    TestEnv::Importacao *mImportacao = nullptr;
+
+    bool executa(const QString &sql, const QVariantList &v = {})
+    {
+        if (!mImportacao)
+            return mSessao->executa(sql, v);
+        if (mImportacao->executa(sql, v))
+            return true;
+        qWarning("%s", qPrintable(mImportacao->erro()));
+        return false;
+    }
     /** bag: stock code; movimento: document; devolucao: TIPO_DEVOLUCAO or -1 when not returned. */
     void bolsa(int codigo, int componente, int movimento, int devolucao, const QVariant &beneficiamento = {})
     {
@@ -56,9 +67,13 @@ private slots:
     {
         mSessao = std::make_unique<TestEnv::SessaoDeTeste>();
         mPdf = mSessao->dir() + QStringLiteral("/l.pdf");
-        // One transaction: donation 1, released (typed, signed off and its
-        // bags checked), recorded whole with its results.
-        QVERIFY(mSessao->db().BeginTrans());
+        // One transaction of the owner, as a site's import records it (the
+        // desks record no donation already signed, no bag already checked):
+        // donation 1, released (typed, signed off and its bags checked),
+        // recorded whole with its results.
+        TestEnv::Importacao importacao(mSessao->db());
+        mImportacao = &importacao;
+        const auto fim = qScopeGuard([this] { mImportacao = nullptr; });
         for (const char *sql : {
                  "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'DIGITA')",
                  "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'CONFERE')",
@@ -105,7 +120,7 @@ private slots:
         QVERIFY(executa(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, INTERCORRENCIA) VALUES (2, '10000000022', 0)")));
         QVERIFY(executa(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, RECEPTOR, CONCLUSAO_TRIAGEM) "
                                        "VALUES (3, 2, 202500003, '2025-03-06', 'Encerrada', 72, 'Não')")));
-        QVERIFY(mSessao->db().CommitTrans());
+        QVERIFY2(importacao.confirma(), qPrintable(importacao.erro()));
     }
 
     void init() { mSessao->caixas.clear(); }

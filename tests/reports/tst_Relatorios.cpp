@@ -127,12 +127,14 @@ void tst_Relatorios::initTestCase()
     mConexao = std::make_unique<Conexao>();
     mConexao->setParSist(BaseDeTeste::parDoIni(ini));
     QVERIFY(mConexao->Abrir(QStringLiteral("Prod")));
-    // The seed is a site's past: its histories and checks keep their dates.
-    TestEnv::DatasImportadas importadas(*mConexao->Ativa());
-    QVERIFY(importadas.ok());
+    // The seed is a site's past, recorded as its import does: its
+    // histories and checks keep their dates, its donations go back before
+    // the release cut-off.
+    QStringList semente;
     for (const char *sql : kSemente)
-        QVERIFY2(mConexao->Ativa()->Execute(QString::fromUtf8(sql)),
-                 qPrintable(QString::fromUtf8(sql) + QLatin1Char('\n') + mConexao->Ativa()->lastError()));
+        semente << QString::fromUtf8(sql);
+    QString erroDaSemente;
+    QVERIFY2(TestEnv::importa(*mConexao->Ativa(), semente, &erroDaSemente), qPrintable(erroDaSemente));
     gConexao = mConexao.get();
     gUnidade = 1;
     gUsuarioNome = QStringLiteral("Operador Teste");
@@ -439,10 +441,15 @@ void tst_Relatorios::livroDeLiberacaoSoConferidas()
 {
     DbConnection &db = *mConexao->Ativa();
     const auto volta = qScopeGuard([&db] { db.Execute(QStringLiteral("DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=16")); });
-    QVERIFY2(db.Execute(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, "
-                                       "CONFERENCIA1, DATA_CONFERENCIA1, CONFERENCIA2, DATA_CONFERENCIA2, VENCIMENTO) "
-                                       "VALUES (16, 1, 6, 50, 0, '2010-03-03', 0, '2010-03-03', '2010-12-31')")),
-             qPrintable(db.lastError()));
+    // A site's past, as its import records it.
+    QString passado;
+    QVERIFY2(TestEnv::importa(db,
+                              {QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, "
+                                              "CONFERENCIA1, DATA_CONFERENCIA1, CONFERENCIA2, DATA_CONFERENCIA2, "
+                                              "VENCIMENTO) VALUES (16, 1, 6, 50, 0, '2010-03-03', 0, '2010-03-03', "
+                                              "'2010-12-31')")},
+                              &passado),
+             qPrintable(passado));
     const Consulta c = frmLivro2::MontaSQL(QStringLiteral("Liberacao"), 1, Marco, Abril);
     QString erro;
     RecordsetPtr rs = ExecucaoRelatorio::executa(db, c, &erro);
@@ -505,9 +512,12 @@ void tst_Relatorios::livroDeTransfusaoSoTransfusoes()
         "VALUES (705, '2010-05-09', '2010-05-09', 1, 1, 1, 2, 0)",
         "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (705, 92)",
     };
+    // A site's past, as its import records it.
+    QStringList passado;
     for (const char *sql : maio)
-        QVERIFY2(mConexao->Ativa()->Execute(QString::fromUtf8(sql)),
-                 qPrintable(QString::fromUtf8(sql) + QLatin1Char('\n') + mConexao->Ativa()->lastError()));
+        passado << QString::fromUtf8(sql);
+    QString erroDoPassado;
+    QVERIFY2(TestEnv::importa(*mConexao->Ativa(), passado, &erroDoPassado), qPrintable(erroDoPassado));
 
     const Consulta c = frmLivro2::MontaSQL(QStringLiteral("Transfusão"), 1, QDate(2010, 5, 1), QDate(2010, 5, 31));
     QString erro;
@@ -579,6 +589,8 @@ void tst_Relatorios::livroDeTransfusaoPai()
                  qPrintable(db.lastError()));
         QVERIFY(db.Execute(QStringLiteral("UPDATE EXAME SET LEGENDA_LAUDO=NULL WHERE CODIGO=13")));
     }
+    // A site's past (a donation of 2010), as its import records it.
+    TestEnv::Importacao importacao(db);
     for (const char *sql : {
              "UPDATE OR INSERT INTO DOADOR (CODIGO, NOME, SEXO, CODIGO_NR, CODIGO_ANO, INICIAIS) VALUES (60, "
              "'LIA JUNHO', 'Feminino', 60, 10, 'LJ') MATCHING (CODIGO)",
@@ -594,13 +606,17 @@ void tst_Relatorios::livroDeTransfusaoPai()
              "DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=860",
              "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (860, 601)",
              "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=60"})
-        QVERIFY2(db.Execute(QString::fromUtf8(sql)), qPrintable(QString::fromUtf8(sql) + '\n' + db.lastError()));
-    QVERIFY(db.Execute(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=? WHERE CODIGO=13"), {padrao}));
-    QVERIFY2(db.Execute(QStringLiteral("UPDATE DOACAO SET DIGITADOR=? WHERE CODIGO=60"), {digitador}),
-             qPrintable(db.lastError()));
+        QVERIFY2(importacao.executa(QString::fromUtf8(sql)), qPrintable(importacao.erro()));
+    QVERIFY2(importacao.executa(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=? WHERE CODIGO=13"), {padrao}),
+             qPrintable(importacao.erro()));
+    QVERIFY2(importacao.executa(QStringLiteral("UPDATE DOACAO SET DIGITADOR=? WHERE CODIGO=60"), {digitador}),
+             qPrintable(importacao.erro()));
     if (!resultado.isNull())
-        QVERIFY(db.Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (60, ?, ?)"),
-                           {guardado, resultado}));
+        QVERIFY2(importacao.executa(
+                     QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (60, ?, ?)"),
+                     {guardado, resultado}),
+                 qPrintable(importacao.erro()));
+    QVERIFY2(importacao.confirma(), qPrintable(importacao.erro()));
     const Consulta c = frmLivro2::MontaSQL(QStringLiteral("Transfusão"), 1, QDate(2010, 6, 1), QDate(2010, 6, 30));
     QString erro;
     RecordsetPtr rs = ExecucaoRelatorio::executa(*gConexao->Ativa(), c, &erro);

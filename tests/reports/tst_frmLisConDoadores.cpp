@@ -464,7 +464,7 @@ private slots:
         };
         const qint64 antes = medeDepoisDoPreparo(lidas);
         QVERIFY2(antes > 0, qPrintable(QString::number(antes)));
-        // 1 500 donors of one donation each over ten years: 150 in the last.
+        // 1 500 donors of one donation each over nine years: 166 in the last.
         QString erro;
         QVERIFY2(muitasDoacoes(db, 1500, 1, {}, QString(), &erro), qPrintable(erro));
         const qint64 doAno = db.scalar(QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE CODIGO >= 800000000 AND "

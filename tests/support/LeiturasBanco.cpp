@@ -116,8 +116,10 @@ bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento
 bool muitasDoacoes(DbConnection &db, int doadores, int doacoesPorDoador, const QList<int> &exames,
                    const QString &resultado, QString *erro)
 {
-    // Spread over the last ten years, a donor's at even intervals: the
-    // donations of a day belong to many donors.
+    // Spread over the last nine years, a donor's at even intervals: the
+    // donations of a day belong to many donors. All after the release
+    // cut-off of the databases the tests make (26/09/2017), as a desk
+    // records them: those up to it are a site's past.
     const QString enche = QStringLiteral(
         "EXECUTE BLOCK (DOADORES INTEGER = ?, POR_DOADOR INTEGER = ?, RESULTADO VARCHAR(80) = ?) AS "
         "DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE DOACAO INTEGER; BEGIN "
@@ -127,7 +129,7 @@ bool muitasDoacoes(DbConnection &db, int doadores, int doacoesPorDoador, const Q
         "J = 0; WHILE (J < POR_DOADOR) DO BEGIN "
         "DOACAO = 800000000 + :J * :DOADORES + :I; "
         "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO) "
-        "VALUES (:DOACAO, 800000 + :I, :DOACAO, CURRENT_DATE - (:J * :DOADORES + :I) * 3650 / (:DOADORES * :POR_DOADOR), "
+        "VALUES (:DOACAO, 800000 + :I, :DOACAO, CURRENT_DATE - (:J * :DOADORES + :I) * 3285 / (:DOADORES * :POR_DOADOR), "
         "'Encerrada', 'VO - Voluntário', 0, 21); "
         "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (:DOACAO, '8' || :DOACAO || '0'); "
         "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) SELECT :DOACAO, CODIGO, :RESULTADO FROM EXAME "

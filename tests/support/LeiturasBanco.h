@@ -60,7 +60,7 @@ bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento
 /** The donations of other donors a long-used database holds, for the tests
  *  of what a window reads about one donor: adds doadores donors (codes from
  *  800000 up), each with doacoesPorDoador closed, accepted donations (codes
- *  from 800000000 up, spread over the last ten years), each with
+ *  from 800000000 up, spread over the last nine years), each with
  *  its collection (a label of its own) and a result of each of exames
  *  (resultado, nothing else typed; none when exames is empty). The donors
  *  have no city. The tables' index statistics are then

@@ -321,6 +321,11 @@ bool Dono::executaNaConexao(DbConnection &conexao, const QString &sql, const QVa
     if (conexao.Execute(sql, params))
         return true;
     const QString recusa = conexao.lastError();
+    // A write the database refuses to the desks is a site's past, written
+    // by the owner as its import: alone, outside a transaction of conexao
+    // (one there is the fixture's own, and would be split).
+    if (recusadaAsEstacoes(recusa) && !conexao.inTransaction())
+        return executa(conexao, sql, params, erro);
     if (!recusa.contains(QLatin1String("no permission for")) && !recusa.contains(QLatin1String("no privilege"))) {
         if (erro)
             *erro = recusa;
@@ -488,24 +493,112 @@ bool semeia(DbConnection &db, const QStringList &sqls, QString *erro)
             return false;
         }
     }
+    // The run of data statements under way: recorded again as the owner's,
+    // whole, when the desks may not record it.
+    QStringList corrida;
+    bool comoDono = false;
+    const auto fechaCorrida = [&]() {
+        const bool ok = !comoDono || importa(db, corrida, erro);
+        corrida.clear();
+        comoDono = false;
+        return ok;
+    };
     for (const QString &sql : sqls) {
         const bool ddl = esquema.match(sql).hasMatch();
+        if (ddl && !fechaCorrida())
+            return false;
         if (!aberta && ddl && db.inTransaction() && !db.CommitTrans())
             return falha(sql);
+        if (comoDono) {
+            corrida << sql;
+            continue;
+        }
         if (!aberta && !ddl && !db.inTransaction() && !db.BeginTrans())
             return falha(sql);
-        QString recusa;
-        if (!dono.executaNaConexao(db, sql, {}, &recusa)) {
-            if (erro)
-                *erro = recusa + QLatin1Char(' ') + sql;
-            if (!aberta && db.inTransaction())
-                db.RollbackTrans();
-            return false;
+        if (db.Execute(sql)) {
+            if (ddl)
+                corrida.clear();
+            else
+                corrida << sql;
+            continue;
         }
+        QString recusa = db.lastError();
+        if (recusa.contains(QLatin1String("no permission for")) || recusa.contains(QLatin1String("no privilege"))) {
+            if (dono.executa(db, sql, {}, &recusa))
+                continue;
+        } else if (!aberta && recusadaAsEstacoes(recusa)) {
+            db.RollbackTrans();
+            corrida << sql;
+            comoDono = true;
+            continue;
+        }
+        if (erro)
+            *erro = recusa + QLatin1Char(' ') + sql;
+        if (!aberta && db.inTransaction())
+            db.RollbackTrans();
+        return false;
     }
+    if (!fechaCorrida())
+        return false;
     if (!aberta && db.inTransaction() && !db.CommitTrans())
         return falha(QString());
     return true;
+}
+
+bool importa(DbConnection &conexao, const QStringList &sqls, QString *erro)
+{
+    Importacao importacao(conexao);
+    bool ok = true;
+    for (const QString &sql : sqls)
+        if (!(ok = importacao.executa(sql)))
+            break;
+    ok = ok && importacao.confirma();
+    if (!ok && erro)
+        *erro = importacao.erro();
+    return ok;
+}
+
+Importacao::Importacao(DbConnection &conexao)
+    : mConexao(conexao)
+{
+    DbConnectParams p = conexao.params();
+    p.user = QStringLiteral("SYSDBA");
+    conexao.endReadTransaction();
+    if (!mDono.open(p) || !mDono.BeginTrans())
+        mErro = mDono.lastError();
+}
+
+Importacao::~Importacao()
+{
+    if (mDono.inTransaction())
+        mDono.RollbackTrans();
+}
+
+bool Importacao::executa(const QString &sql, const QVariantList &params)
+{
+    if (!mErro.isEmpty())
+        return false;
+    if (mDono.Execute(sql, params))
+        return true;
+    mErro = mDono.lastError() + QLatin1Char(' ') + sql;
+    return false;
+}
+
+bool Importacao::confirma()
+{
+    if (!mErro.isEmpty())
+        return false;
+    if (!mDono.CommitTrans()) {
+        mErro = mDono.lastError();
+        return false;
+    }
+    mConexao.endReadTransaction();
+    return true;
+}
+
+bool recusadaAsEstacoes(const QString &erro)
+{
+    return erro.contains(QLatin1String("E_GRAVACAO_RECUSADA"));
 }
 
 bool assinaSorologia(DbConnection &db, int doacao, int digitador, int conferente, const QString &fase,
@@ -544,6 +637,32 @@ bool gravaAssinada(DbConnection &db, int doacao, const std::function<bool()> &es
                == conferente)
         return true;
     return assinaSorologia(db, doacao, digitador, conferente, fase, erro);
+}
+
+bool gravaConferida(DbConnection &db, int bolsa, const std::function<bool()> &escrita, QString *erro)
+{
+    const RecordsetPtr antes =
+        db.openRecordset(QStringLiteral("SELECT CONFERENCIA1, CONFERENCIA2 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {bolsa});
+    if (!antes || antes->Eof()) {
+        if (erro)
+            *erro = antes ? QStringLiteral("componente %1 inexistente").arg(bolsa) : db.lastError();
+        return false;
+    }
+    antes->MoveFirst();
+    const QVariant primeira = antes->value(0);
+    const QVariant segunda = antes->value(1);
+    if (!escrita()) {
+        if (erro)
+            *erro = db.lastError();
+        return false;
+    }
+    if (db.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA1=?, CONFERENCIA2=? WHERE CODIGO=? AND "
+                                  "(CONFERENCIA1 IS DISTINCT FROM ? OR CONFERENCIA2 IS DISTINCT FROM ?)"),
+                   {primeira, segunda, bolsa, primeira, segunda}))
+        return true;
+    if (erro)
+        *erro = db.lastError();
+    return false;
 }
 
 QStringList linhas(DbConnection &db, const QString &sql)

@@ -102,8 +102,9 @@ public:
                  QString *erro = nullptr);
     /** A fixture's statement run on conexao itself, in its transaction if
      *  it holds one, as before the desks had a user of their own; one the
-     *  desks' user may not run (refused for its rights) is run by the owner
-     *  instead (executa). */
+     *  desks' user may not run (refused for its rights, or, outside a
+     *  transaction, a write the database refuses to the desks:
+     *  recusadaAsEstacoes) is run by the owner instead (executa). */
     bool executaNaConexao(DbConnection &conexao, const QString &sql, const QVariantList &params = {},
                           QString *erro = nullptr);
     void close() { mDono.close(); }
@@ -175,9 +176,45 @@ QStringList codigosDeBarras(const QString &pdf);
  *  transaction (a signed donation is recorded whole with its results: a
  *  later change of them would take its sign-off away), each change of the
  *  schema committed on its own. In the open transaction when there is one.
- *  False at the first that fails, with the database's text and the
- *  statement in erro; what the failing run wrote is undone. */
+ *  A run the database refuses to the desks (E_GRAVACAO_RECUSADA: a donation
+ *  recorded already signed, dated up to the release cut-off …) is a site's
+ *  past: outside an open transaction it is recorded as the owner's import
+ *  records it (importa). False at the first that fails, with the database's
+ *  text and the statement in erro; what the failing run wrote is undone. */
 bool semeia(DbConnection &db, const QStringList &sqls, QString *erro = nullptr);
+
+/** A site's past recorded as its import does: sqls in one transaction of
+ *  the databases' owner (the desks record no donation already signed, no
+ *  component already checked …), which conexao's next read sees. The
+ *  owner's writes keep the dates they give. False with the database's text
+ *  and the statement in erro; nothing of it is kept. */
+bool importa(DbConnection &conexao, const QStringList &sqls, QString *erro = nullptr);
+
+/** The same, statement by statement: a transaction of the databases'
+ *  owner on conexao's database, begun at once; what it wrote is seen by
+ *  conexao's next read once confirma() committed it, and undone if it goes
+ *  uncommitted. */
+class Importacao
+{
+public:
+    explicit Importacao(DbConnection &conexao);
+    ~Importacao();
+    Importacao(const Importacao &) = delete;
+    Importacao &operator=(const Importacao &) = delete;
+    bool executa(const QString &sql, const QVariantList &params = {});
+    bool confirma();
+    /** The database's text and the statement that failed. */
+    QString erro() const { return mErro; }
+
+private:
+    DbConnection &mConexao;
+    DbConnection mDono;
+    QString mErro;
+};
+
+/** Whether a database's refusal is one of the writes the desks may not
+ *  make (E_GRAVACAO_RECUSADA), which the owner may. */
+bool recusadaAsEstacoes(const QString &erro);
 
 /** Records donation doacao as typed by digitador and signed off by
  *  conferente, in fase, as the serology's typing and conference do: each in
@@ -194,6 +231,12 @@ bool assinaSorologia(DbConnection &db, int doacao, int digitador, int conferente
  *  workstation's reopening, typing and conference would leave. False with
  *  what failed in erro. */
 bool gravaAssinada(DbConnection &db, int doacao, const std::function<bool()> &escrita, QString *erro = nullptr);
+
+/** Runs escrita, a change of component bolsa's kind, volume or expiry, and
+ *  gives the component back its release checks as they were (the same two
+ *  people) when the change took them away: what checking it again in the
+ *  release window would leave. False with what failed in erro. */
+bool gravaConferida(DbConnection &db, int bolsa, const std::function<bool()> &escrita, QString *erro = nullptr);
 
 /** Each row of a statement's result as one text, its values joined by '|'
  *  (a null one "<nulo>"); the database's error alone when it fails. */

@@ -48,18 +48,20 @@ inline bool semeia(DbConnection &conexao)
         return false;
     QList<const char *> todas(std::begin(FixtureBolsas::linhas), std::end(FixtureBolsas::linhas));
     todas.append(QList<const char *>(std::begin(linhas), std::end(linhas)));
-    // One transaction: a signed donation is recorded whole with its results
-    // (any later change of them would take its sign-off away).
-    if (!conexao.BeginTrans())
-        return false;
+    // One transaction of the owner, as a site's import: a signed donation
+    // is recorded whole with its results (any later change of them would
+    // take its sign-off away), and what the desks may not record is the
+    // site's past.
+    QStringList sqls;
     for (const char *sql : todas)
-        if (!conexao.Execute(QString::fromUtf8(sql))) {
-            qWarning() << sql << conexao.lastError();
-            conexao.RollbackTrans();
-            return false;
-        }
+        sqls << QString::fromUtf8(sql);
+    QString erro;
+    if (!TestEnv::importa(conexao, sqls, &erro)) {
+        qWarning() << erro;
+        return false;
+    }
     RegraBolsa::setHoje(FixtureBolsas::hoje);
-    return conexao.CommitTrans();
+    return true;
 }
 
 /** Records reaction 1 on bag row linha of documento as the reaction window

@@ -398,7 +398,14 @@ void tst_frmPool::volumeDeMaisDeUmLitro()
     const QLocale antes;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     const auto volta = qScopeGuard([&] { QLocale::setDefault(antes); });
-    QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=1250 WHERE CODIGO=2301")));
+    // A new volume takes the release checks away: given again, as the
+    // release window would.
+    QString erro;
+    QVERIFY2(TestEnv::gravaConferida(
+                 mSessao->db(), 2301,
+                 [this] { return mSessao->executa(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=1250 WHERE CODIGO=2301")); },
+                 &erro),
+             qPrintable(erro));
     auto w = abre();
     QVERIFY(w->gradeBolsas()->entrada(1, QStringLiteral("2301")));
     QVERIFY(w->gradeBolsas()->entrada(2, QStringLiteral("2101")));

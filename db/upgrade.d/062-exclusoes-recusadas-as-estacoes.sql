@@ -1,0 +1,117 @@
+-- Deletes the program never makes are refused to the desks (every user but
+-- the databases' owner, whose imports and repairs are his), whatever
+-- program sends them, naming what is refused and why:
+--   a donation collected (its collection row, or the collection's history,
+--     1 or 8), whose serology was conferred (signed now, or a conference
+--     in its history, 9) or that the state system knows (its SHT codes,
+--     the date it went to the state system, or the send in its history,
+--     18): the reception deletes a donation only before its screening, and
+--     its history would go with it by the key;
+--   a processed collection (a processing row or a component of its
+--     donation): the collection window deletes one only before;
+--   a movement row with a recorded transfusion reaction (on the row or
+--     linked to it) or whose send the state system accepted (DATA_BMTS),
+--     unless the whole document goes with it, as the movement windows
+--     delete a document: the row alone goes only once the reaction is
+--     deleted, as the transfusion window asks.
+-- The refusals share one exception, E_GRAVACAO_RECUSADA.
+-- Made again on every run.
+
+CREATE OR ALTER EXCEPTION E_GRAVACAO_RECUSADA 'Esta gravação não é feita pelo programa.';
+COMMIT;
+
+SET TERM ^ ;
+
+-- How a component is named to the user: "CONCENTRADO DE HEMÁCIAS [201]".
+CREATE OR ALTER FUNCTION BOLSA_NOME (BOLSA INTEGER) RETURNS VARCHAR(120)
+AS
+DECLARE VARIABLE NOME VARCHAR(80);
+BEGIN
+  NOME = NULL;
+  SELECT TRIM(CS.DESCRICAO) FROM BOLSA_ESTOQUE BE LEFT JOIN COMPONENTE_SANGUINEO CS ON CS.CODIGO = BE.COMPONENTE_SANGUINEO
+    WHERE BE.CODIGO = :BOLSA INTO :NOME;
+  RETURN TRIM(COALESCE(NOME, 'Componente') || ' [' || BOLSA || ']');
+END^
+
+CREATE OR ALTER TRIGGER DOACAO_EXCLUSAO FOR DOACAO ACTIVE BEFORE DELETE POSITION 5 AS
+DECLARE VARIABLE MOTIVOS VARCHAR(200) = '';
+DECLARE VARIABLE ULTIMO VARCHAR(200) = '';
+BEGIN
+  IF (CONEXAO_DO_DONO() = 1) THEN
+    EXIT;
+  IF (EXISTS (SELECT 1 FROM COLETA WHERE DOACAO = OLD.CODIGO)
+      OR EXISTS (SELECT 1 FROM HISTORICO_DOACAO WHERE DOACAO = OLD.CODIGO AND HISTORICO IN (1, 8))) THEN
+    ULTIMO = 'coleta registrada';
+  IF (OLD.SOROLOGIA_CONFERENTE > 0
+      OR EXISTS (SELECT 1 FROM HISTORICO_DOACAO WHERE DOACAO = OLD.CODIGO AND HISTORICO = 9)) THEN
+  BEGIN
+    IF (ULTIMO <> '') THEN
+      MOTIVOS = ULTIMO;
+    ULTIMO = 'conferência da sorologia';
+  END
+  IF (COALESCE(TRIM(OLD.WS_CODDOACAO), '') <> '' OR OLD.DATA_BDDS IS NOT NULL OR OLD.SOROLOGIA_CONFERENTE2 > 0
+      OR EXISTS (SELECT 1 FROM HISTORICO_DOACAO WHERE DOACAO = OLD.CODIGO AND HISTORICO = 18)) THEN
+  BEGIN
+    IF (ULTIMO <> '' AND MOTIVOS <> '') THEN
+      MOTIVOS = MOTIVOS || ', ' || ULTIMO;
+    ELSE IF (ULTIMO <> '') THEN
+      MOTIVOS = ULTIMO;
+    ULTIMO = 'registro no SHT';
+  END
+  IF (ULTIMO = '') THEN
+    EXIT;
+  IF (MOTIVOS <> '') THEN
+    ULTIMO = MOTIVOS || ' e ' || ULTIMO;
+  EXCEPTION E_GRAVACAO_RECUSADA 'A doação ' || OLD.NUMERO || ' não pode ser excluída: ela já tem ' || ULTIMO || '.';
+END^
+
+CREATE OR ALTER TRIGGER COLETA_EXCLUSAO FOR COLETA ACTIVE BEFORE DELETE POSITION 5 AS
+DECLARE VARIABLE NUMERO INTEGER;
+BEGIN
+  IF (CONEXAO_DO_DONO() = 1
+      OR (NOT EXISTS (SELECT 1 FROM PROCESSAMENTO WHERE DOACAO = OLD.DOACAO)
+          AND NOT EXISTS (SELECT 1 FROM BOLSA_ESTOQUE WHERE DOACAO = OLD.DOACAO))) THEN
+    EXIT;
+  NUMERO = NULL;
+  SELECT NUMERO FROM DOACAO WHERE CODIGO = OLD.DOACAO INTO :NUMERO;
+  EXCEPTION E_GRAVACAO_RECUSADA 'A coleta da doação ' || COALESCE(NUMERO, OLD.DOACAO)
+    || ' não pode ser excluída: ela já foi processada.';
+END^
+
+CREATE OR ALTER TRIGGER BM_BE_EXCLUSAO FOR BOLSA_MOVIMENTO_BOLSA_ESTOQUE ACTIVE BEFORE DELETE POSITION 5 AS
+BEGIN
+  IF (CONEXAO_DO_DONO() = 1
+      -- The whole document goes (its rows by the key): its own row is gone.
+      OR NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO WHERE CODIGO = OLD.BOLSA_MOVIMENTO)) THEN
+    EXIT;
+  IF (OLD.REACAO_TRANSFUSIONAL > 0
+      OR EXISTS (SELECT 1 FROM B_MOV_R_TRA_B_MOV_B_EST WHERE BOLSA_MOVIMENTO_BOLSA_ESTOQUE = OLD.CODIGO)) THEN
+    EXCEPTION E_GRAVACAO_RECUSADA 'O componente ' || BOLSA_NOME(OLD.BOLSA_ESTOQUE) || ' não pode ser retirado do '
+      || 'documento ' || OLD.BOLSA_MOVIMENTO || ': ele tem reação transfusional registrada. Exclua a reação antes.';
+  IF (OLD.DATA_BMTS IS NOT NULL) THEN
+    EXCEPTION E_GRAVACAO_RECUSADA 'O componente ' || BOLSA_NOME(OLD.BOLSA_ESTOQUE) || ' não pode ser retirado do '
+      || 'documento ' || OLD.BOLSA_MOVIMENTO || ': o SHT Web aceitou o envio dele em '
+      || CORTE_LIBERACAO_TEXTO(OLD.DATA_BMTS) || '.';
+END^
+
+SET TERM ; ^
+COMMIT;
+
+GRANT EXECUTE ON FUNCTION CONEXAO_DO_DONO TO TRIGGER DOACAO_EXCLUSAO;
+GRANT EXECUTE ON FUNCTION CONEXAO_DO_DONO TO TRIGGER COLETA_EXCLUSAO;
+GRANT EXECUTE ON FUNCTION CONEXAO_DO_DONO TO TRIGGER BM_BE_EXCLUSAO;
+GRANT EXECUTE ON FUNCTION BOLSA_NOME TO TRIGGER BM_BE_EXCLUSAO;
+GRANT EXECUTE ON FUNCTION CORTE_LIBERACAO_TEXTO TO TRIGGER BM_BE_EXCLUSAO;
+GRANT SELECT ON BOLSA_ESTOQUE TO FUNCTION BOLSA_NOME;
+GRANT SELECT ON COMPONENTE_SANGUINEO TO FUNCTION BOLSA_NOME;
+GRANT SELECT ON COLETA TO TRIGGER DOACAO_EXCLUSAO;
+GRANT SELECT ON HISTORICO_DOACAO TO TRIGGER DOACAO_EXCLUSAO;
+GRANT SELECT ON PROCESSAMENTO TO TRIGGER COLETA_EXCLUSAO;
+GRANT SELECT ON BOLSA_ESTOQUE TO TRIGGER COLETA_EXCLUSAO;
+GRANT SELECT ON DOACAO TO TRIGGER COLETA_EXCLUSAO;
+GRANT SELECT ON BOLSA_MOVIMENTO TO TRIGGER BM_BE_EXCLUSAO;
+GRANT SELECT ON B_MOV_R_TRA_B_MOV_B_EST TO TRIGGER BM_BE_EXCLUSAO;
+GRANT USAGE ON EXCEPTION E_GRAVACAO_RECUSADA TO TRIGGER DOACAO_EXCLUSAO;
+GRANT USAGE ON EXCEPTION E_GRAVACAO_RECUSADA TO TRIGGER COLETA_EXCLUSAO;
+GRANT USAGE ON EXCEPTION E_GRAVACAO_RECUSADA TO TRIGGER BM_BE_EXCLUSAO;
+COMMIT;
